@@ -1,0 +1,43 @@
+#pragma once
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+namespace getid {
+
+// The password sent at sign-in: the string member "signinPassword" of the preferences object,
+// or the built-in default when the file, the member or its string kind is missing.
+std::string readSigninPassword(const std::filesystem::path& file);
+
+// The JSON object in preferences.json, kept whole so that writing it back loses nothing.
+class Preferences {
+ public:
+  // A missing file is an empty object; a file that cannot be read or parsed is remembered as
+  // such, and save() then leaves it alone.
+  static Preferences load(const std::filesystem::path& file);
+
+  std::optional<std::string> getString(std::string_view key) const;
+  void setString(std::string_view key, std::string_view value);
+
+  // The object followed by a line feed, through a temporary file and a rename.
+  std::expected<void, Error> save(const std::filesystem::path& file) const;
+
+  bool loadedIntact() const { return intact_; }
+
+  Preferences();
+  ~Preferences();
+  Preferences(Preferences&&) noexcept;
+  Preferences& operator=(Preferences&&) noexcept;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  bool intact_ = true;
+};
+
+}  // namespace getid

@@ -1,0 +1,40 @@
+#pragma once
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+
+namespace getid {
+
+enum class QrMode { Numeric, Alphanumeric, Byte };
+
+struct QrSegment {
+  QrMode mode;
+  std::string text;  // the segment's bytes of the QR text
+};
+
+// Segments and version chosen for a text at error-correction level M.
+struct QrPlan {
+  int version = 0;
+  std::vector<QrSegment> segments;
+  int dataBits = 0;  // length of the segments in bits, before terminator and padding
+};
+
+// Errors: "no data to encode", "content too long to encode", "length too long to be represented".
+std::expected<QrPlan, Error> planQrSymbol(std::string_view text);
+
+// A finished symbol without quiet zone: size × size modules, row-major, 1 = dark.
+struct QrSymbol {
+  int version = 0;
+  int mask = 0;
+  int size = 0;
+  std::vector<std::uint8_t> modules;
+  bool isDark(int x, int y) const { return modules[static_cast<size_t>(y) * size + x] != 0; }
+};
+
+std::expected<QrSymbol, Error> makeQrSymbol(std::string_view text);
+
+}  // namespace getid

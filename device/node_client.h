@@ -1,0 +1,37 @@
+#pragma once
+// The device node client: signs in to a device's console API and reads its node ID.
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+namespace getid::device {
+
+struct DeviceIdentity {
+  std::string oemName;
+  std::string nodeId;
+};
+
+using GetIdResult = std::expected<DeviceIdentity, Error>;
+
+struct GetIdOptions {
+  // The sign-in password; when unset, signinPassword is read from the preferences file at the
+  // start of the call.
+  std::optional<std::string> password;
+  std::chrono::milliseconds signinLimit{2000};    // the whole sign-in chain
+  std::chrono::milliseconds nodeInfoLimit{10000}; // the node-information exchange
+};
+
+// Blocks until the exchange has ended. `address` is a checked private address, used unchanged.
+GetIdResult getId(std::string_view address, const GetIdOptions& options = {});
+
+// Starts a lookup on the client's own event loop and returns at once; `done` runs once, on the
+// client's thread, when the exchange has ended. Lookups started together run concurrently, each
+// with its own cookie store and time limits, sharing the connection pool.
+void asyncGetId(std::string address, GetIdOptions options, std::function<void(GetIdResult)> done);
+
+}  // namespace getid::device
