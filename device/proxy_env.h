@@ -1,0 +1,26 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "url.h"
+
+namespace getid::device {
+
+struct ProxySettings {
+  std::optional<Url> httpProxy, httpsProxy;
+  std::string noProxy;  // as read
+
+  // The proxy for a request to `target`, or nullptr for a direct connection. NO_PROXY holds
+  // comma-separated IPs, CIDR ranges and host names (a leading dot or a plain name matches the
+  // name and its subdomains), each optionally with :port, or "*" alone for all.
+  const Url* proxyFor(const Url& target) const;
+};
+
+// Reads HTTP_PROXY/http_proxy, HTTPS_PROXY/https_proxy and NO_PROXY/no_proxy now (upper case
+// first); a proxy value without a scheme means http://.
+ProxySettings proxySettingsFromEnvironment();
+
+// The process's settings, read at the first call and kept for the life of the process.
+const ProxySettings& processProxySettings();
+
+}  // namespace getid::device
