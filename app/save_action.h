@@ -1,0 +1,40 @@
+#pragma once
+// The "Save QR Code" action: checks for an image, opens our save dialog with the proposed name,
+// and writes the PNG into the file that the dialog opened.
+#include <QPointer>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "error.h"
+#include "preferences.h"
+#include "qr_image.h"
+#include "save_file.h"
+
+class QLabel;
+class QWidget;
+
+namespace getid {
+
+class SaveAction {
+ public:
+  // image(): the QR image that qrImage holds now, or nullptr before the first QR code.
+  SaveAction(QWidget* window, QLabel* statusLabel, std::function<const IndexedImage*()> image,
+             std::function<std::string()> lastNodeId, Preferences& preferences);
+
+  void onSaveQrCode();
+
+  // The dialog's completion: a writer when the user confirmed and the file is open, neither on
+  // cancel, an error when opening failed (then nothing is shown).
+  void onSaveTarget(std::optional<SaveFile> writer, std::optional<Error> error);
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<QLabel> statusLabel_;
+  std::function<const IndexedImage*()> image_;
+  std::function<std::string()> lastNodeId_;
+  Preferences& preferences_;
+};
+
+}  // namespace getid
