@@ -1,0 +1,23 @@
+#include "qr_text.h"
+
+namespace getid {
+
+std::string qrTextFor(std::string_view oemName, std::string_view nodeId) {
+  if (oemName != "Tolvane") return std::string(nodeId);
+  std::string link(bindPageBase);
+  link += "/antbind?device_id=";
+  link += nodeId;  // byte for byte: the device's ID goes in unescaped
+  return link;
+}
+
+std::string consoleLine(std::string_view address, std::string_view nodeId) {
+  // Counted in bytes: the cut may split a UTF-8 character, and the bytes go in as they are.
+  const std::string_view password = nodeId.size() > 6 ? nodeId.substr(nodeId.size() - 6) : nodeId;
+  std::string line = "[web console]: http://";
+  line += address;
+  line += ":" + std::to_string(consolePort) + "  [password]:";
+  line += password;
+  return line;
+}
+
+}  // namespace getid
