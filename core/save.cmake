@@ -1,0 +1,5 @@
+# The file a save writes into and the proposed file name; standard library only besides the
+# PNG encoder, so the Windows build of the command-line tool can use it.
+add_library(getid_core_save STATIC ${CMAKE_CURRENT_LIST_DIR}/save_file.cpp)
+target_include_directories(getid_core_save PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(getid_core_save PUBLIC getid_core_qr)

@@ -1,0 +1,112 @@
+#include "save_file.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "png_writer.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace getid {
+namespace {
+
+// The only platform-specific part: open, write and close a file descriptor.
+#ifdef _WIN32
+int openForSave(const std::filesystem::path& path) {
+  return ::_wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+long writeSome(int fd, const std::uint8_t* data, size_t length) {
+  const unsigned chunk = length > 0x40000000 ? 0x40000000u : static_cast<unsigned>(length);
+  return ::_write(fd, data, chunk);
+}
+void closeFile(int fd) { ::_close(fd); }
+#else
+int openForSave(const std::filesystem::path& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+long writeSome(int fd, const std::uint8_t* data, size_t length) {
+  return ::write(fd, data, length);
+}
+void closeFile(int fd) { ::close(fd); }
+#endif
+
+bool isUnsafeInFileName(unsigned char c) {
+  if (c < 0x20 || c == 0x7F) return true;
+  return std::strchr("/\\:*?\"<>|", c) != nullptr;
+}
+
+std::string generic(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+Error systemError(std::string_view operation, const std::string& path, int errorNumber) {
+  return Error{std::string(operation) + " " + path + ": " + std::strerror(errorNumber)};
+}
+
+}  // namespace
+
+std::string proposedFileName(std::string_view nodeId) {
+  std::string name(nodeId);
+  name += ".png";
+  for (char& c : name)
+    if (isUnsafeInFileName(static_cast<unsigned char>(c))) c = '_';
+  if (name.front() == '.') name.front() = '_';
+  return name;
+}
+
+std::expected<SaveFile, Error> SaveFile::open(const std::filesystem::path& path) {
+  const int fd = openForSave(path);
+  if (fd < 0) return std::unexpected(systemError("open", generic(path), errno));
+  return SaveFile(fd, generic(path));
+}
+
+std::expected<void, Error> SaveFile::write(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const long written = writeSome(fd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(systemError("write", displayPath_, errno));
+    }
+    // A device that takes nothing without reporting why cannot make progress.
+    if (written == 0) return std::unexpected(systemError("write", displayPath_, EIO));
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+  return {};
+}
+
+void SaveFile::close() {
+  if (fd_ >= 0) closeFile(fd_);
+  fd_ = -1;
+}
+
+SaveFile::SaveFile(SaveFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), displayPath_(std::move(other.displayPath_)) {}
+
+SaveFile& SaveFile::operator=(SaveFile&& other) noexcept {
+  if (this != &other) {
+    close();
+    fd_ = std::exchange(other.fd_, -1);
+    displayPath_ = std::move(other.displayPath_);
+  }
+  return *this;
+}
+
+SaveFile::~SaveFile() { close(); }
+
+std::expected<void, Error> writePng(const IndexedImage& image, SaveFile& file) {
+  return encodePng(image, [&file](std::span<const std::uint8_t> bytes) { return file.write(bytes); });
+}
+
+}  // namespace getid
