@@ -1,0 +1,53 @@
+#include "qr_symbol.h"
+
+#include <exception>
+#include <optional>
+#include <qrcodegen/qrcodegen.hpp>
+
+#include "qr_mask.h"
+#include "qr_segments.h"
+
+namespace getid {
+namespace {
+
+QrSymbol toSymbol(const qrcodegen::QrCode& code, int version, int mask) {
+  QrSymbol symbol;
+  symbol.version = version;
+  symbol.mask = mask;
+  symbol.size = code.getSize();
+  symbol.modules.resize(static_cast<size_t>(symbol.size) * symbol.size);
+  for (int y = 0; y < symbol.size; ++y)
+    for (int x = 0; x < symbol.size; ++x)
+      symbol.modules[static_cast<size_t>(y) * symbol.size + x] = code.getModule(x, y) ? 1 : 0;
+  return symbol;
+}
+
+}  // namespace
+
+std::expected<QrSymbol, Error> makeQrSymbol(std::string_view text) {
+  const std::expected<QrPlan, Error> plan = planQrSymbol(text);
+  if (!plan) return std::unexpected(plan.error());
+  const std::vector<std::uint8_t> codewords = qrDataStream(*plan);
+
+  // The library places our codewords under each mask; the choice among them is ours.
+  // The library throws only for codewords that do not fill the version, which the plan rules out;
+  // the catch keeps that promise from becoming an exception across our boundary.
+  std::optional<QrSymbol> best;
+  int bestPenalty = 0;
+  try {
+    for (int mask = 0; mask < 8; ++mask) {
+      const qrcodegen::QrCode code(plan->version, qrcodegen::QrCode::Ecc::MEDIUM, codewords, mask);
+      QrSymbol candidate = toSymbol(code, plan->version, mask);
+      const int penalty = maskPenalty(ModuleGrid{candidate.size, candidate.modules});
+      if (!best || penalty < bestPenalty) {
+        best = std::move(candidate);
+        bestPenalty = penalty;
+      }
+    }
+  } catch (const std::exception& e) {
+    return std::unexpected(Error{e.what()});
+  }
+  return *std::move(best);
+}
+
+}  // namespace getid
