@@ -1,0 +1,173 @@
+#include "qr_mask.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace getid {
+namespace {
+
+// A square grid drawn with '#' for dark and '.' for light.
+class Grid {
+ public:
+  explicit Grid(const std::vector<std::string>& rows) : size_(static_cast<int>(rows.size())) {
+    for (const std::string& row : rows)
+      for (const char c : row) modules_.push_back(c == '#' ? 1 : 0);
+  }
+  // A light grid of `size` whose row `row` is `pattern`.
+  static Grid withRow(int size, int row, const std::string& pattern) {
+    std::vector<std::string> rows(static_cast<size_t>(size), std::string(static_cast<size_t>(size), '.'));
+    rows[static_cast<size_t>(row)] = pattern;
+    return Grid(rows);
+  }
+  // A light grid of `size` whose first `dark` modules (row-major) are dark.
+  static Grid withDarkCount(int size, int dark) {
+    Grid grid(std::vector<std::string>(static_cast<size_t>(size), std::string(static_cast<size_t>(size), '.')));
+    for (int i = 0; i < dark; ++i) grid.modules_[static_cast<size_t>(i)] = 1;
+    return grid;
+  }
+  Grid transposed() const {
+    Grid t = *this;
+    for (int y = 0; y < size_; ++y)
+      for (int x = 0; x < size_; ++x) t.modules_[static_cast<size_t>(x * size_ + y)] = modules_[static_cast<size_t>(y * size_ + x)];
+    return t;
+  }
+  ModuleGrid view() const { return ModuleGrid{size_, modules_}; }
+
+ private:
+  int size_;
+  std::vector<std::uint8_t> modules_;
+};
+
+Grid checkerboardWithRow(int size, int rowIndex, const std::string& pattern) {
+  std::vector<std::string> rows;
+  for (int y = 0; y < size; ++y) {
+    std::string row;
+    for (int x = 0; x < size; ++x) row += (x + y) % 2 == 0 ? '#' : '.';
+    rows.push_back(y == rowIndex ? pattern : row);
+  }
+  return Grid(rows);
+}
+
+Grid checkerboard(int size) { return checkerboardWithRow(size, -1, ""); }
+
+TEST(MaskPenalty, RunsOfFiveOrMoreScoreLengthMinusTwo) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    int score;
+  };
+  const std::vector<Case> cases = {
+      {"checkerboard", checkerboard(7), 0},
+      {"run of four", Grid({"####.", ".#.#.", "#.#.#", ".#.#.", "#.#.#"}), 0},
+      {"run of five", Grid({"#####", ".#.#.", "#.#.#", ".#.#.", "#.#.#"}), 3},
+      {"run of seven", Grid({"#######", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#", ".#.#.#.", "#.#.#.#"}), 5},
+      // Two runs in one row, each maximal: 5 light (3) and 6 dark (4).
+      {"two runs in a row",
+       Grid({".....######", "#.#.#.#.#.#", ".#.#.#.#.#.", "#.#.#.#.#.#", ".#.#.#.#.#.", "#.#.#.#.#.#",
+             ".#.#.#.#.#.", "#.#.#.#.#.#", ".#.#.#.#.#.", "#.#.#.#.#.#", ".#.#.#.#.#."}),
+       7},
+      // A light 5 × 5 grid: five rows and five columns, each a run of five.
+      {"rows and columns", Grid({".....", ".....", ".....", ".....", "....."}), 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(penaltyRuns(c.grid.view()), c.score);
+    EXPECT_EQ(penaltyRuns(c.grid.transposed().view()), c.score);
+  }
+}
+
+TEST(MaskPenalty, EachOneColourSquareOfFourScoresThree) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    int score;
+  };
+  const std::vector<Case> cases = {
+      {"checkerboard", checkerboard(6), 0},
+      {"one dark square", Grid({"##.", "##.", ".#."}), 3},
+      // Overlapping squares each count: 3 × 3 of one colour holds four.
+      {"all dark 3 x 3", Grid({"###", "###", "###"}), 12},
+      {"light squares count too", Grid({"...#", "...#", "...#", "#.#."}), 12},
+      {"mixed colours are no square", Grid({"#.", ".#"}), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(penaltyBlocks(c.grid.view()), c.score);
+  }
+}
+
+TEST(MaskPenalty, FinderLikePatternsThroughTheWindow) {
+  struct Case {
+    const char* name;
+    int size;
+    std::string row;
+    int score;
+  };
+  const std::vector<Case> cases = {
+      {"four light then the pattern", 11, "....#.###.#", 40},
+      // The window starts light, so a pattern at the start of a line already counts.
+      {"pattern at the start of a line", 11, "#.###.#....", 40},
+      {"pattern at the start, nothing after", 7, "#.###.#", 40},
+      // Without the reset the window would match again four modules later.
+      {"match resets the window", 15, "....#.###.#....", 40},
+      // The reset leaves a dark module at the front that completes a second match.
+      {"reset's dark modules complete a match", 22, "##.###.#.....###.#....", 80},
+      // End of line: the last seven modules alone.
+      {"pattern ending the line after dark", 11, "###.#.###.#", 40},
+      {"pattern just before the end", 11, "##.#.###.#.", 0},
+      {"three light are not enough", 14, "###...#.###.##", 0},
+      {"no pattern", 11, "#.#.#.#.#.#", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(c.row.size(), static_cast<size_t>(c.size));
+    const Grid grid = Grid::withRow(c.size, c.size / 2, c.row);
+    EXPECT_EQ(penaltyFinderLike(grid.view()), c.score) << "in a row";
+    EXPECT_EQ(penaltyFinderLike(grid.transposed().view()), c.score) << "in a column";
+  }
+}
+
+TEST(MaskPenalty, BalanceInWholeNumberSteps) {
+  struct Case {
+    const char* name;
+    int size;
+    int dark;
+    int score;
+  };
+  // T = 25: T div 2 = 12, T div 20 = 1. T = 441: T div 2 = 220, T div 20 = 22.
+  const std::vector<Case> cases = {
+      {"5 x 5 all light", 5, 0, 120},  {"5 x 5 balanced", 5, 12, 0},
+      {"5 x 5 one over", 5, 13, 10},   {"5 x 5 all dark", 5, 25, 130},
+      {"21 x 21 half", 21, 220, 0},    {"21 x 21 21 under", 21, 199, 0},
+      {"21 x 21 22 under", 21, 198, 10}, {"21 x 21 22 over", 21, 242, 10},
+      {"21 x 21 43 over", 21, 263, 10},  {"21 x 21 44 over", 21, 264, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(penaltyBalance(Grid::withDarkCount(c.size, c.dark).view()), c.score);
+  }
+}
+
+TEST(MaskPenalty, TotalAddsTheFourRules) {
+  struct Case {
+    const char* name;
+    Grid grid;
+    int score;
+  };
+  const std::vector<Case> cases = {
+      // Runs 10 × 3, sixteen squares × 3, no finder pattern, balance 120 (or 130 all dark).
+      {"5 x 5 all light", Grid::withDarkCount(5, 0), 30 + 48 + 0 + 120},
+      {"5 x 5 all dark", Grid::withDarkCount(5, 25), 30 + 48 + 0 + 130},
+      // Runs at most 4, no squares, the finder row 40, dark 61 of 121: |60 − 61| div 6 = 0.
+      {"checkerboard with a finder row", checkerboardWithRow(11, 5, "....#.###.#"), 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(maskPenalty(c.grid.view()), c.score);
+  }
+}
+
+}  // namespace
+}  // namespace getid

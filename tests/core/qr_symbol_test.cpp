@@ -1,0 +1,114 @@
+#include "qr_symbol.h"
+
+#include <gtest/gtest.h>
+#include <qrcodegen/qrcodegen.hpp>
+
+#include <string>
+#include <vector>
+
+#include "qr_mask.h"
+#include "qr_segments.h"
+
+namespace getid {
+namespace {
+
+using qrcodegen::QrCode;
+
+std::vector<std::uint8_t> modulesOf(const QrCode& code) {
+  std::vector<std::uint8_t> modules;
+  for (int y = 0; y < code.getSize(); ++y)
+    for (int x = 0; x < code.getSize(); ++x) modules.push_back(code.getModule(x, y) ? 1 : 0);
+  return modules;
+}
+
+const std::vector<std::string>& sampleTexts() {
+  static const std::vector<std::string> texts = {
+      "0123456789abcdef",
+      "HELLO WORLD 42",
+      "314159265358979323846264338327950288419716939937510",
+      "https://bind.tolvane.com/antbind?device_id=N\xC3\xB6" "de-7f3a",
+      std::string(120, 'x') + "0123456789012345" + "ABCDEFGH",
+      std::string(1000, 'q'),
+  };
+  return texts;
+}
+
+// The mask is ours, not the library's: the lowest of our penalties over all eight placements
+// of the same codewords, the lower number on a tie.
+TEST(QrSymbol, MaskHasTheLowestPenaltyOfAllEight) {
+  for (const std::string& text : sampleTexts()) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const auto plan = planQrSymbol(text);
+    const auto symbol = makeQrSymbol(text);
+    ASSERT_TRUE(plan && symbol);
+    const std::vector<std::uint8_t> codewords = qrDataStream(*plan);
+    int bestMask = -1, bestPenalty = 0;
+    std::vector<std::vector<std::uint8_t>> candidates;
+    for (int mask = 0; mask < 8; ++mask) {
+      candidates.push_back(modulesOf(QrCode(plan->version, QrCode::Ecc::MEDIUM, codewords, mask)));
+      const int penalty = maskPenalty(ModuleGrid{symbol->size, candidates.back()});
+      if (bestMask < 0 || penalty < bestPenalty) bestMask = mask, bestPenalty = penalty;
+    }
+    EXPECT_EQ(symbol->mask, bestMask);
+    EXPECT_EQ(symbol->version, plan->version);
+    EXPECT_EQ(symbol->size, 4 * plan->version + 17);
+    EXPECT_EQ(symbol->modules, candidates[static_cast<size_t>(bestMask)]);
+  }
+}
+
+// The library's own segment encoder, given our segments, version and mask, must lay out the
+// same modules: this checks our mode indicators, counts, data bits, terminator and padding.
+TEST(QrSymbol, SameModulesAsTheLibraryEncodingOurSegments) {
+  for (const std::string& text : sampleTexts()) {
+    SCOPED_TRACE(text.substr(0, 40));
+    const auto plan = planQrSymbol(text);
+    const auto symbol = makeQrSymbol(text);
+    ASSERT_TRUE(plan && symbol);
+    std::vector<qrcodegen::QrSegment> segments;
+    for (const QrSegment& s : plan->segments) {
+      switch (s.mode) {
+        case QrMode::Numeric: segments.push_back(qrcodegen::QrSegment::makeNumeric(s.text.c_str())); break;
+        case QrMode::Alphanumeric:
+          segments.push_back(qrcodegen::QrSegment::makeAlphanumeric(s.text.c_str()));
+          break;
+        case QrMode::Byte:
+          segments.push_back(qrcodegen::QrSegment::makeBytes(std::vector<std::uint8_t>(s.text.begin(), s.text.end())));
+          break;
+      }
+    }
+    const QrCode reference = QrCode::encodeSegments(segments, QrCode::Ecc::MEDIUM, plan->version,
+                                                    plan->version, symbol->mask, false);
+    EXPECT_EQ(reference.getVersion(), symbol->version);
+    EXPECT_EQ(modulesOf(reference), symbol->modules);
+  }
+}
+
+TEST(QrSymbol, FailuresCarryTheEncoderTexts) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error;
+  };
+  const std::vector<Case> cases = {
+      {"empty", "", "no data to encode"},
+      {"2332 bytes", std::string(2332, 'a'), "content too long to encode"},
+      {"65536 bytes", std::string(65536, 'a'), "length too long to be represented"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto symbol = makeQrSymbol(c.text);
+    ASSERT_FALSE(symbol.has_value());
+    EXPECT_EQ(symbol.error().message, c.error);
+  }
+}
+
+TEST(QrSymbol, LargestVersionIsBuilt) {
+  const auto symbol = makeQrSymbol(std::string(2331, 'a'));
+  ASSERT_TRUE(symbol.has_value()) << symbol.error().message;
+  EXPECT_EQ(symbol->version, 40);
+  EXPECT_EQ(symbol->size, 177);
+  EXPECT_EQ(symbol->modules.size(), 177u * 177u);
+}
+
+}  // namespace
+}  // namespace getid
