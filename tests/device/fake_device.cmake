@@ -1,0 +1,6 @@
+getid_test(NAME fake_device_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_device_test.cpp
+  LIBS getid_fake_device ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto)
+# Compiled in rather than read from the test environment, which may not carry GETID_SOURCE_DIR.
+target_compile_definitions(fake_device_test PRIVATE
+  GETID_MAKE_TEST_CA="${PROJECT_SOURCE_DIR}/tools/make_test_ca.sh")
