@@ -1,15 +1,26 @@
 #pragma once
+#include <expected>
 #include <filesystem>
+#include <string_view>
+
+#include "error.h"
 
 namespace getid {
 
 // The per-user storage folder "dornaly.getid" inside our folder "dornaly": under
 // %USERPROFILE%\AppData\Roaming on Windows, $XDG_DATA_HOME (default ~/.local/share) elsewhere.
+// All three are empty paths when no home folder is known.
 std::filesystem::path storageFolder();
 std::filesystem::path preferencesFile();  // storageFolder() / "preferences.json"
 std::filesystem::path documentsFolder();  // storageFolder() / "Documents"
 
 // Creates the storage folder and our folder around it when missing; false when that failed.
 bool ensureStorageFolder();
+
+// Replaces the content of `file` so that a crash or kill at any moment leaves the old or the new
+// content, never a mix: a temporary file in the same folder, flushed to disk, then renamed over
+// it. An existing file that we may not write (read-only) is left as it is and reported.
+std::expected<void, Error> replaceFileContent(const std::filesystem::path& file,
+                                              std::string_view content);
 
 }  // namespace getid

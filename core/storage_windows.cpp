@@ -1,0 +1,115 @@
+// Storage folder and durable file replacement on Windows.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "storage.h"
+
+namespace getid {
+namespace {
+
+namespace fs = std::filesystem;
+
+// UTF-8, so that a name outside the ANSI code page shows as it is.
+std::string displayName(const fs::path& file) {
+  const std::u8string name = file.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+Error failure(const fs::path& file, std::string_view reason) {
+  return Error{"Cannot write " + displayName(file) + ": " + std::string(reason)};
+}
+
+Error failure(const fs::path& file, const char* step, DWORD error) {
+  return failure(file, std::string(step) + ": " +
+                           std::system_category().message(static_cast<int>(error)));
+}
+
+// A name next to `file` that no other writer uses: process ID and a per-process counter.
+fs::path temporaryNameFor(const fs::path& file) {
+  static std::atomic<unsigned> counter{0};
+  fs::path name = file;
+  name += L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
+          L".tmp";
+  return name;
+}
+
+bool writeAll(HANDLE handle, std::string_view content) {
+  while (!content.empty()) {
+    const DWORD chunk = content.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(content.size());
+    DWORD written = 0;
+    if (!::WriteFile(handle, content.data(), chunk, &written, nullptr) || written == 0) return false;
+    content.remove_prefix(written);
+  }
+  return true;
+}
+
+}  // namespace
+
+fs::path storageFolder() {
+  // The wide variant: a user name outside the ANSI code page must survive.
+  const wchar_t* profile = ::_wgetenv(L"USERPROFILE");
+  if (!profile || !*profile) return {};
+  return fs::path(profile) / L"AppData" / L"Roaming" / L"dornaly" / L"dornaly.getid";
+}
+
+fs::path preferencesFile() {
+  const fs::path folder = storageFolder();
+  return folder.empty() ? folder : folder / L"preferences.json";
+}
+
+fs::path documentsFolder() {
+  const fs::path folder = storageFolder();
+  return folder.empty() ? folder : folder / L"Documents";
+}
+
+bool ensureStorageFolder() {
+  const fs::path folder = storageFolder();
+  if (folder.empty()) return false;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return !ec && fs::is_directory(folder, ec);
+}
+
+std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_view content) {
+  const DWORD attributes = ::GetFileAttributesW(file.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(failure(file, "not a regular file"));
+    // Opening for writing without truncating asks the read-only attribute and the ACL at once.
+    const HANDLE probe = ::CreateFileW(file.c_str(), GENERIC_WRITE,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return std::unexpected(failure(file, "the file is read-only"));
+    ::CloseHandle(probe);
+  } else if (const DWORD error = ::GetLastError();
+             error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+    return std::unexpected(failure(file, "get attributes", error));
+  }
+
+  const fs::path temporary = temporaryNameFor(file);
+  const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    return std::unexpected(failure(file, "create temporary file", ::GetLastError()));
+  auto abandon = [&](const char* step) {
+    const DWORD error = ::GetLastError();
+    ::CloseHandle(handle);
+    ::DeleteFileW(temporary.c_str());
+    return std::unexpected(failure(file, step, error));
+  };
+  if (!writeAll(handle, content)) return abandon("write");
+  if (!::FlushFileBuffers(handle)) return abandon("flush");
+  ::CloseHandle(handle);
+  if (!::MoveFileExW(temporary.c_str(), file.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    const DWORD error = ::GetLastError();
+    ::DeleteFileW(temporary.c_str());
+    return std::unexpected(failure(file, "rename", error));
+  }
+  return {};
+}
+
+}  // namespace getid

@@ -1,0 +1,257 @@
+#include "preferences.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "default_signin_password.h"
+#include "test_support.h"
+
+namespace getid {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const fs::path& file, const std::string& content) {
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+std::size_t entryCount(const fs::path& folder) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+class PreferencesFile : public testing::Test {
+ protected:
+  TempDir temp;
+  const fs::path file = temp.path() / "preferences.json";
+};
+
+TEST_F(PreferencesFile, MissingFileIsAnEmptyObjectThatCanBeSaved) {
+  Preferences preferences = Preferences::load(file);
+  EXPECT_TRUE(preferences.loadedIntact());
+  EXPECT_EQ(preferences.getString("signinPassword"), std::nullopt);
+  ASSERT_TRUE(preferences.save(file).has_value());
+  EXPECT_EQ(readAll(file), "{}\n");
+  EXPECT_TRUE(Preferences::load(file).loadedIntact());
+}
+
+// A file we could not read as an object may hold something the user needs: saving must refuse
+// and leave every byte of it.
+TEST_F(PreferencesFile, AFileNotReadAsAnObjectIsNeverOverwritten) {
+  struct Case {
+    const char* name;
+    std::string content;
+  };
+  const std::vector<Case> cases = {
+      {"empty", ""},
+      {"white space only", " \n\t"},
+      {"cut off", "{\"signinPassword\":\"p\""},
+      {"array", "[\"signinPassword\"]"},
+      {"string", "\"signinPassword\""},
+      {"null", "null"},
+      {"number", "42"},
+      {"garbage after the object", "{\"signinPassword\":\"p\"} x"},
+      {"two objects", "{}{}"},
+      {"trailing comma", "{\"signinPassword\":\"p\",}"},
+      {"single quotes", "{'signinPassword':'p'}"},
+      {"comment", "{\"signinPassword\":\"p\"} // note"},
+      {"unknown escape", R"({"signinPassword":"\x41"})"},
+      {"short unicode escape", R"({"signinPassword":"\u41"})"},
+      {"raw control character", "{\"signinPassword\":\"a\x01\"}"},
+      {"raw line feed in a string", "{\"signinPassword\":\"a\nb\"}"},
+      {"invalid UTF-8", "{\"signinPassword\":\"\xC3\x28\"}"},
+      {"overlong UTF-8", "{\"signinPassword\":\"\xC0\xAF\"}"},
+      {"encoded surrogate", "{\"signinPassword\":\"\xED\xA0\x80\"}"},
+      {"byte order mark", "\xEF\xBB\xBF{\"signinPassword\":\"p\"}"},
+      {"leading zero", "{\"signinPassword\":\"p\",\"n\":01}"},
+      {"bare fraction dot", "{\"signinPassword\":\"p\",\"n\":1.}"},
+      {"plus sign", "{\"signinPassword\":\"p\",\"n\":+1}"},
+      {"NaN", "{\"signinPassword\":\"p\",\"n\":NaN}"},
+      {"capitalised literal", "{\"signinPassword\":\"p\",\"b\":True}"},
+      {"nesting too deep", "{\"signinPassword\":\"p\",\"deep\":" + std::string(600, '[') +
+                               std::string(600, ']') + "}"},
+      {"larger than 16 MiB",
+       "{\"signinPassword\":\"p\",\"pad\":\"" + std::string(16 << 20, 'x') + "\"}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeAll(file, c.content);
+    Preferences preferences = Preferences::load(file);
+    EXPECT_FALSE(preferences.loadedIntact());
+    EXPECT_EQ(preferences.getString("signinPassword"), std::nullopt);
+    EXPECT_EQ(readSigninPassword(file), kDefaultSigninPassword);
+    preferences.setString("view", "Detail");
+    EXPECT_FALSE(preferences.save(file).has_value());
+    EXPECT_TRUE(readAll(file) == c.content);  // not EXPECT_EQ: some contents are 16 MiB
+    EXPECT_EQ(entryCount(temp.path()), 1u);
+  }
+}
+
+TEST_F(PreferencesFile, AFolderInThePlaceOfTheFileIsLeftAlone) {
+  fs::create_directory(file);
+  Preferences preferences = Preferences::load(file);
+  EXPECT_FALSE(preferences.loadedIntact());
+  EXPECT_FALSE(preferences.save(file).has_value());
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_EQ(readSigninPassword(file), kDefaultSigninPassword);
+}
+
+TEST_F(PreferencesFile, ValidEdgeFormsLoadIntact) {
+  const std::vector<std::string> contents = {
+      "{}", " \r\n\t{ }\n\n", "{\"a\":\"\\ud800\"}",  // an unpaired surrogate escape is valid JSON
+      "{\"deep\":" + std::string(500, '[') + std::string(500, ']') + "}",
+      "{\"n\":[0,-0,0.5,-1.25E-3,1e+9,1E9]}"};
+  for (const auto& content : contents) {
+    SCOPED_TRACE(content.substr(0, 40));
+    writeAll(file, content);
+    EXPECT_TRUE(Preferences::load(file).loadedIntact());
+  }
+}
+
+TEST_F(PreferencesFile, AReadOnlyFileStaysAsItWas) {
+  const std::string content = "{\"signinPassword\": \"mine\"}\n";
+  writeAll(file, content);
+  ::chmod(file.c_str(), 0444);
+  Preferences preferences = Preferences::load(file);
+  ASSERT_TRUE(preferences.loadedIntact());
+  EXPECT_EQ(preferences.getString("signinPassword"), "mine");
+  preferences.setString("view", "Detail");
+  EXPECT_FALSE(preferences.save(file).has_value());
+  EXPECT_EQ(readAll(file), content);
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 07777, 0444u);
+}
+
+// Everything the file held comes back: order, duplicates, escapes as written, nested values and
+// numbers in their original spelling. Only the white space between tokens goes.
+TEST_F(PreferencesFile, ARoundTripKeepsEveryMemberAsWritten) {
+  const std::string fixture = R"({
+  "signinPassword" : "pa\"ss\\w\u00f6rd",
+  "numbers": [1.50, -0, 1e3, 1E+3, -1.5e-10, 0.0, 123456789012345678901234567890,
+              -9223372036854775809, 1.0000000000000000000001],
+  "nested": { "deeper": { "list": [ true, false, null, [ ], { } ],
+                          "text": "tab\tline\nend" } },
+  "escapes": "\" \\ \/ \b \f \n \r \t \u0041 \ud83d\ude00 \uD800 \u002F",
+  "utf8": "中文 ✓ 😀",
+  "": "empty key",
+  "dup": 1,
+  "dup": "two",
+  "spaced": "  keep   inner  spaces  ",
+  "esc\u0061ped key": "v",
+  "view": {"mode": "Detail"}
+}
+)";
+  const std::string saved = std::string(R"({"signinPassword":"pa\"ss\\w\u00f6rd",)") +
+      R"("numbers":[1.50,-0,1e3,1E+3,-1.5e-10,0.0,123456789012345678901234567890,)" +
+      R"(-9223372036854775809,1.0000000000000000000001],)" +
+      R"("nested":{"deeper":{"list":[true,false,null,[],{}],"text":"tab\tline\nend"}},)" +
+      R"("escapes":"\" \\ \/ \b \f \n \r \t \u0041 \ud83d\ude00 \uD800 \u002F",)" +
+      R"("utf8":"中文 ✓ 😀","":"empty key","dup":1,"dup":"two",)" +
+      R"("spaced":"  keep   inner  spaces  ","esc\u0061ped key":"v","view":{"mode":"Detail"}})" +
+      "\n";
+  writeAll(file, fixture);
+
+  Preferences preferences = Preferences::load(file);
+  ASSERT_TRUE(preferences.loadedIntact());
+  ASSERT_TRUE(preferences.save(file).has_value());
+  EXPECT_EQ(readAll(file), saved);
+
+  Preferences again = Preferences::load(file);
+  ASSERT_TRUE(again.loadedIntact());
+  ASSERT_TRUE(again.save(file).has_value());
+  EXPECT_EQ(readAll(file), saved);
+
+  EXPECT_EQ(again.getString("signinPassword"), "pa\"ss\\w\u00f6rd");
+  EXPECT_EQ(again.getString("escapes"),
+            "\" \\ / \b \f \n \r \t A \U0001F600 \uFFFD /");
+  EXPECT_EQ(again.getString("utf8"), "中文 ✓ 😀");
+  EXPECT_EQ(again.getString(""), "empty key");
+  EXPECT_EQ(again.getString("dup"), "two");  // the last of duplicates counts
+  EXPECT_EQ(again.getString("escaped key"), "v");
+  EXPECT_EQ(again.getString("numbers"), std::nullopt);
+  EXPECT_EQ(again.getString("view"), std::nullopt);
+}
+
+TEST_F(PreferencesFile, SetStringIsSavedEscapedAndReadBack) {
+  writeAll(file, "{\"n\": 1.50, \"view\": \"List\", \"other\": [1, 2]}");
+  Preferences preferences = Preferences::load(file);
+  ASSERT_TRUE(preferences.loadedIntact());
+  const std::string tricky = "q\"b\\s/\n\t\x01\x1F\x7F\u00e9\U0001F600";
+  preferences.setString("view", "Detail");
+  preferences.setString("new \"key\"", tricky);
+  preferences.setString("broken", "a\xFF" "b\xC3");  // invalid UTF-8 from a caller
+  ASSERT_TRUE(preferences.save(file).has_value());
+  EXPECT_EQ(readAll(file),
+            "{\"n\":1.50,\"view\":\"Detail\",\"other\":[1,2],"
+            "\"new \\\"key\\\"\":\"q\\\"b\\\\s/\\n\\t\\u0001\\u001f\x7F\u00e9\U0001F600\","
+            "\"broken\":\"a\uFFFDb\uFFFD\"}\n");
+
+  Preferences reloaded = Preferences::load(file);
+  ASSERT_TRUE(reloaded.loadedIntact());
+  EXPECT_EQ(reloaded.getString("view"), "Detail");
+  EXPECT_EQ(reloaded.getString("new \"key\""), tricky);
+  EXPECT_EQ(reloaded.getString("broken"), "a\uFFFDb\uFFFD");
+}
+
+TEST_F(PreferencesFile, SaveIntoAMissingFolderFails) {
+  Preferences preferences;
+  preferences.setString("view", "Detail");
+  EXPECT_FALSE(preferences.save(temp.path() / "missing" / "preferences.json").has_value());
+  EXPECT_FALSE(fs::exists(temp.path() / "missing"));
+}
+
+TEST_F(PreferencesFile, SigninPasswordIsTheStringMemberOrTheDefault) {
+  const std::string fallback = kDefaultSigninPassword;
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // nullopt: no file
+    std::string password;
+  };
+  const std::vector<Case> cases = {
+      {"no file", std::nullopt, fallback},
+      {"member absent", R"({"other":"x"})", fallback},
+      {"number", R"({"signinPassword":870})", fallback},
+      {"null", R"({"signinPassword":null})", fallback},
+      {"bool", R"({"signinPassword":true})", fallback},
+      {"object", R"({"signinPassword":{"value":"x"}})", fallback},
+      {"array", R"({"signinPassword":["x"]})", fallback},
+      {"only nested", R"({"x":{"signinPassword":"n"}})", fallback},
+      {"other letter case", R"({"SigninPassword":"c"})", fallback},
+      {"not JSON", R"({"signinPassword":"p",)", fallback},
+      {"string", R"({"signinPassword":"s3cret"})", "s3cret"},
+      {"empty string", R"({"signinPassword":""})", ""},
+      {"quotes, backslash, unicode", R"({"signinPassword":"a\"b\\c\u00e9\ud83d\ude00 中"})",
+       "a\"b\\c\u00e9\U0001F600 中"},
+      {"escaped member name", R"({"signin\u0050assword":"k"})", "k"},
+      {"last duplicate wins", R"({"signinPassword":"one","signinPassword":"two"})", "two"},
+      {"last duplicate not a string", R"({"signinPassword":"one","signinPassword":2})", fallback},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file);
+    if (c.content) writeAll(file, *c.content);
+    EXPECT_EQ(readSigninPassword(file), c.password);
+  }
+}
+
+TEST(DefaultSigninPassword, IsAShortPrintableText) {
+  const std::string fallback = kDefaultSigninPassword;
+  EXPECT_FALSE(fallback.empty());
+  for (char c : fallback) EXPECT_TRUE(c > 0x20 && c < 0x7F);
+}
+
+}  // namespace
+}  // namespace getid

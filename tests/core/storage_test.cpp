@@ -1,0 +1,200 @@
+#include "storage.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace getid {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScopedEnv;
+using test::TempDir;
+
+std::string readAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeAll(const fs::path& file, const std::string& content) {
+  std::ofstream(file, std::ios::binary) << content;
+}
+
+std::vector<fs::path> entriesOf(const fs::path& folder) {
+  std::vector<fs::path> entries;
+  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
+  return entries;
+}
+
+unsigned modeOf(const fs::path& file) {
+  struct stat st {};
+  ::stat(file.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(StorageFolder, LiesInXdgDataHomeOrElseInHomeLocalShare) {
+  TempDir temp;
+  const fs::path home = temp.path() / "home";
+  const fs::path xdg = temp.path() / "xdg";
+  const fs::path homeShare = home / ".local" / "share";
+  struct Case {
+    const char* name;
+    std::optional<std::string> xdgDataHome;
+    fs::path base;
+  };
+  const std::vector<Case> cases = {
+      {"absolute XDG_DATA_HOME", xdg.string(), xdg},
+      {"XDG_DATA_HOME unset", std::nullopt, homeShare},
+      {"XDG_DATA_HOME empty", "", homeShare},
+      {"relative XDG_DATA_HOME is ignored", "relative/share", homeShare},
+  };
+  ScopedEnv homeEnv("HOME", home.string());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv xdgEnv("XDG_DATA_HOME", c.xdgDataHome);
+    const fs::path folder = c.base / "dornaly" / "dornaly.getid";
+    EXPECT_EQ(storageFolder(), folder);
+    EXPECT_EQ(preferencesFile(), folder / "preferences.json");
+    EXPECT_EQ(documentsFolder(), folder / "Documents");
+  }
+}
+
+TEST(StorageFolder, WithoutHomeUsesTheAccountsHomeFolder) {
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  ScopedEnv homeEnv("HOME", std::nullopt);
+  ScopedEnv xdgEnv("XDG_DATA_HOME", std::nullopt);
+  EXPECT_EQ(storageFolder(), fs::path(account->pw_dir) / ".local/share/dornaly/dornaly.getid");
+}
+
+TEST(EnsureStorageFolder, CreatesTheFoldersAndKeepsWhatIsThere) {
+  TempDir temp;
+  ScopedEnv xdgEnv("XDG_DATA_HOME", (temp.path() / "share").string());
+  const fs::path folder = temp.path() / "share" / "dornaly" / "dornaly.getid";
+
+  ASSERT_TRUE(ensureStorageFolder());
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_FALSE(fs::exists(folder / "Documents"));  // the save dialog's folder is the user's to make
+
+  writeAll(folder / "preferences.json", "{}\n");
+  EXPECT_TRUE(ensureStorageFolder());
+  EXPECT_EQ(readAll(folder / "preferences.json"), "{}\n");
+}
+
+TEST(EnsureStorageFolder, ReportsFailureWithoutThrowing) {
+  TempDir temp;
+  struct Case {
+    const char* name;
+    fs::path dataHome;
+    fs::path blocker;  // a regular file where a folder must go
+  };
+  const std::vector<Case> cases = {
+      {"our folder is a file", temp.path() / "a", temp.path() / "a" / "dornaly"},
+      {"the storage folder is a file", temp.path() / "b",
+       temp.path() / "b" / "dornaly" / "dornaly.getid"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::create_directories(c.blocker.parent_path());
+    writeAll(c.blocker, "x");
+    ScopedEnv xdgEnv("XDG_DATA_HOME", c.dataHome.string());
+    bool created = true;
+    EXPECT_NO_THROW(created = ensureStorageFolder());
+    EXPECT_FALSE(created);
+    EXPECT_EQ(readAll(c.blocker), "x");
+  }
+}
+
+TEST(ReplaceFileContent, WritesOrReplacesAndLeavesNoTemporaryFile) {
+  TempDir temp;
+  const fs::path file = temp.path() / "preferences.json";
+
+  ASSERT_TRUE(replaceFileContent(file, "{\"a\":1}\n").has_value());
+  EXPECT_EQ(readAll(file), "{\"a\":1}\n");
+  EXPECT_EQ(modeOf(file), 0600u);  // a new file holding a password stays private
+
+  ::chmod(file.c_str(), 0640);
+  ASSERT_TRUE(replaceFileContent(file, "").has_value());
+  EXPECT_EQ(readAll(file), "");
+  EXPECT_EQ(modeOf(file), 0640u);  // the replacement keeps the old file's permissions
+
+  const std::string big(3 << 20, 'z');
+  ASSERT_TRUE(replaceFileContent(file, big).has_value());
+  EXPECT_EQ(readAll(file), big);
+  EXPECT_EQ(entriesOf(temp.path()), std::vector<fs::path>{file});
+}
+
+TEST(ReplaceFileContent, RefusesAndKeepsWhatItCannotReplace) {
+  TempDir temp;
+  const fs::path readOnly = temp.path() / "read-only.json";
+  writeAll(readOnly, "{\"keep\":true}\n");
+  ::chmod(readOnly.c_str(), 0444);
+  const fs::path folder = temp.path() / "a-folder";
+  fs::create_directory(folder);
+  writeAll(folder / "inside", "x");
+  const fs::path missingFolder = temp.path() / "missing" / "preferences.json";
+
+  struct Case {
+    const char* name;
+    fs::path file;
+  };
+  const std::vector<Case> cases = {
+      {"read-only file", readOnly},
+      {"a folder in the way", folder},
+      {"missing folder", missingFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto written = replaceFileContent(c.file, "{}\n");
+    ASSERT_FALSE(written.has_value());
+    EXPECT_NE(written.error().message.find(c.file.string()), std::string::npos);
+  }
+  EXPECT_EQ(readAll(readOnly), "{\"keep\":true}\n");
+  EXPECT_EQ(modeOf(readOnly), 0444u);
+  EXPECT_EQ(readAll(folder / "inside"), "x");
+  EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
+  EXPECT_EQ(entriesOf(temp.path()).size(), 2u);  // no temporary file left behind
+}
+
+// A writer killed at an arbitrary moment must leave one whole version, never a truncated or
+// mixed file.
+TEST(ReplaceFileContent, AKilledWriterLeavesTheOldOrTheNewContent) {
+  TempDir temp;
+  const fs::path file = temp.path() / "preferences.json";
+  const std::string first(4 << 20, 'a');
+  const std::string second(4 << 20, 'b');
+  ASSERT_TRUE(replaceFileContent(file, first).has_value());
+
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      for (;;) {
+        (void)replaceFileContent(file, second);
+        (void)replaceFileContent(file, first);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(5000 + 7000 * round));
+    ::kill(writer, SIGKILL);
+    ::waitpid(writer, nullptr, 0);
+    const std::string content = readAll(file);
+    EXPECT_TRUE(content == first || content == second)
+        << "size " << content.size() << ", first byte " << (content.empty() ? '-' : content.front())
+        << ", last byte " << (content.empty() ? '-' : content.back());
+  }
+}
+
+}  // namespace
+}  // namespace getid
