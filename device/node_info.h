@@ -10,7 +10,8 @@ struct OsInfo {
 
 struct NodeInfo {
   std::string NodeId;
-  OsInfo OsInfo;
+  // Qualified: a member named like its type must not change what the name means in the class.
+  ::getid::device::OsInfo OsInfo;
 };
 
 }  // namespace getid::device

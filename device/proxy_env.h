@@ -9,6 +9,8 @@ namespace getid::device {
 struct ProxySettings {
   std::optional<Url> httpProxy, httpsProxy;
   std::string noProxy;  // as read
+  // Why a set proxy value was not usable ("invalid proxy address ..."); empty when it was.
+  std::string httpProxyError, httpsProxyError;
 
   // The proxy for a request to `target`, or nullptr for a direct connection. NO_PROXY holds
   // comma-separated IPs, CIDR ranges and host names (a leading dot or a plain name matches the

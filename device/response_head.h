@@ -24,6 +24,9 @@ struct ResponseHead {
 // Length of the response head in `buffer` including its blank line (CR LF CR LF; bare LF line
 // ends accepted too), or nullopt while it is not complete.
 std::optional<std::size_t> findHeadEnd(std::string_view buffer);
+// The same, resuming a search: `from` is the length of a shorter prefix of `buffer` for which
+// the search already returned nullopt, so a growing buffer is scanned only once.
+std::optional<std::size_t> findHeadEnd(std::string_view buffer, std::size_t from);
 
 // Parses a complete head (status line, fields, blank line). Failures are the causes of
 // parseStatusLine, or `malformed MIME header line: "<line>"` for a field line without a colon.

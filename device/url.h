@@ -11,6 +11,8 @@ struct Url {
   std::string port;    // as written, or "80"/"443" by scheme when none is given
   std::string target;  // path and query, "/" when empty; fragment dropped
   std::string text;    // the whole URL as text, for messages and Referer
+  std::string userinfo;   // "user:password" before an "@", as written; empty when none
+  std::string authority;  // host[:port] exactly as written (no userinfo, no empty port)
 
   // What the Host field carries: host[:port] as written in the URL
   // (e.g. "fd00::1:28889", "[fd00::2]:8080", "10.0.0.5:28889").
