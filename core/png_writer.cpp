@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -12,20 +13,75 @@ struct SpngFree {
   void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
 
-// Remembers the sink's first failure so that nothing more reaches the sink after it.
-struct SinkState {
-  const PngSink* sink;
-  std::optional<Error> failure;
+// Hands the stream to the sink as the signature, then per chunk its length and type, its data
+// and its CRC, each as one write, however the library happens to cut it. After the sink's first
+// failure nothing more reaches it.
+class ChunkedSink {
+ public:
+  explicit ChunkedSink(const PngSink& sink) : sink_(sink) {}
+
+  bool feed(std::span<const std::uint8_t> bytes) {
+    while (!bytes.empty() && !failure_) {
+      const size_t take = std::min(pieceSize_ - piece_.size(), bytes.size());
+      piece_.insert(piece_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
+      bytes = bytes.subspan(take);
+      if (piece_.size() == pieceSize_) emitPiece();
+    }
+    return !failure_;
+  }
+
+  // Sends what a stream cut short left unfinished (never for a stream the library completed).
+  void flush() {
+    if (!piece_.empty()) write(piece_);
+    piece_.clear();
+  }
+
+  const std::optional<Error>& failure() const { return failure_; }
+
+ private:
+  enum class Piece { Signature, LengthAndType, Data, Crc };
+
+  void emitPiece() {
+    write(piece_);
+    switch (pieceKind_) {
+      case Piece::Signature:
+      case Piece::Crc: next(Piece::LengthAndType, 8); break;
+      case Piece::LengthAndType: {
+        size_t length = 0;
+        for (size_t i = 0; i < 4; ++i) length = length << 8 | piece_[i];
+        if (length == 0)
+          next(Piece::Crc, 4);
+        else
+          next(Piece::Data, length);
+        break;
+      }
+      case Piece::Data: next(Piece::Crc, 4); break;
+    }
+  }
+
+  void next(Piece kind, size_t size) {
+    piece_.clear();
+    pieceKind_ = kind;
+    pieceSize_ = size;
+  }
+
+  void write(const std::vector<std::uint8_t>& bytes) {
+    if (failure_) return;
+    const std::expected<void, Error> written = sink_(bytes);
+    if (!written) failure_ = written.error();
+  }
+
+  const PngSink& sink_;
+  Piece pieceKind_ = Piece::Signature;
+  size_t pieceSize_ = 8;
+  std::vector<std::uint8_t> piece_;
+  std::optional<Error> failure_;
 };
 
 int writeToSink(spng_ctx*, void* user, void* data, size_t length) {
-  auto& state = *static_cast<SinkState*>(user);
-  if (state.failure) return SPNG_IO_ERROR;
-  const std::expected<void, Error> written =
-      (*state.sink)(std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(data), length));
-  if (written) return 0;
-  state.failure = written.error();
-  return SPNG_IO_ERROR;
+  auto& sink = *static_cast<ChunkedSink*>(user);
+  const bool written = sink.feed({static_cast<const std::uint8_t*>(data), length});
+  return written ? 0 : SPNG_IO_ERROR;
 }
 
 int bitDepthFor(size_t paletteSize) {
@@ -71,7 +127,7 @@ std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& s
   const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) return std::unexpected(Error{"out of memory"});
 
-  SinkState state{&sink, std::nullopt};
+  ChunkedSink chunked(sink);
   const int depth = bitDepthFor(image.palette.size());
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(image.width);
@@ -84,7 +140,7 @@ std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& s
     plte.entries[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b, 255};
 
   // Our palette has no alpha, so no tRNS; nothing else ancillary is set.
-  for (const int code : {spng_set_png_stream(ctx.get(), writeToSink, &state),
+  for (const int code : {spng_set_png_stream(ctx.get(), writeToSink, &chunked),
                          spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 6),
                          spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING),
                          spng_set_ihdr(ctx.get(), &ihdr), spng_set_plte(ctx.get(), &plte)})
@@ -93,7 +149,8 @@ std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& s
   const std::vector<std::uint8_t> rows = packRows(image, depth);
   const int code = spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,
                                      SPNG_ENCODE_FINALIZE);
-  if (state.failure) return std::unexpected(*state.failure);
+  if (code == 0) chunked.flush();
+  if (chunked.failure()) return std::unexpected(*chunked.failure());
   if (code != 0) return spngError(code);
   return {};
 }
