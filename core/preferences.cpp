@@ -311,6 +311,12 @@ class Scanner {
   std::size_t pos_ = 0;
 };
 
+// UTF-8 on every platform; path::string() may throw on Windows for names outside the code page.
+std::string displayName(const fs::path& file) {
+  const std::u8string name = file.u8string();
+  return std::string(name.begin(), name.end());
+}
+
 // The file's bytes; nullopt when it cannot be read or exceeds the size cap.
 std::optional<std::string> readSmallFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -380,7 +386,7 @@ std::expected<void, Error> Preferences::save(const fs::path& file) const {
   // Writing over a file we could not read would destroy whatever it held.
   if (!intact_)
     return std::unexpected(
-        Error{"Not saving " + file.string() + ": it held no readable JSON object when loaded"});
+        Error{"Not saving " + displayName(file) + ": it held no readable JSON object when loaded"});
   std::string text = "{";
   if (impl_) {
     for (std::size_t i = 0; i < impl_->members.size(); ++i) {

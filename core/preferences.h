@@ -17,14 +17,20 @@ std::string readSigninPassword(const std::filesystem::path& file);
 // The JSON object in preferences.json, kept whole so that writing it back loses nothing.
 class Preferences {
  public:
-  // A missing file is an empty object; a file that cannot be read or parsed is remembered as
-  // such, and save() then leaves it alone.
+  // A missing file is an empty object; a file that cannot be read, is not one JSON object or is
+  // larger than 16 MiB is remembered as such, and save() then leaves it alone. Loading again
+  // is how a change made to the file while the program runs is picked up.
   static Preferences load(const std::filesystem::path& file);
 
+  // Top-level members; of duplicate keys the last counts. Not a string: nullopt.
   std::optional<std::string> getString(std::string_view key) const;
+  // Replaces the value in place, or appends the member.
   void setString(std::string_view key, std::string_view value);
 
-  // The object followed by a line feed, through a temporary file and a rename.
+  // The object followed by a line feed, through a temporary file and a rename, so a crash leaves
+  // the old or the new file. Members keep their order and their values' text exactly (only the
+  // white space between tokens goes). Refuses, writing nothing, when the file was not loaded
+  // intact or is read-only.
   std::expected<void, Error> save(const std::filesystem::path& file) const;
 
   bool loadedIntact() const { return intact_; }

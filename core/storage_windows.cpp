@@ -78,7 +78,10 @@ std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_
   const DWORD attributes = ::GetFileAttributesW(file.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(failure(file, "not a regular file"));
-    // Opening for writing without truncating asks the read-only attribute and the ACL at once.
+    // Refused outright, even where our rights would let us write it.
+    if (attributes & FILE_ATTRIBUTE_READONLY)
+      return std::unexpected(failure(file, "the file is read-only"));
+    // Opening for writing without truncating tells whether the ACL lets us write.
     const HANDLE probe = ::CreateFileW(file.c_str(), GENERIC_WRITE,
                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
