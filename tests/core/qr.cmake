@@ -7,3 +7,5 @@ getid_test(NAME qr_image_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/qr_image_test.cp
 getid_test(NAME png_writer_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/png_writer_test.cpp
            LIBS getid_core_qr PkgConfig::SPNG ZLIB::ZLIB)
 getid_test(NAME qr_decode_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/qr_decode_test.cpp LIBS getid_core_qr)
+getid_test(NAME lookup_outcome_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lookup_outcome_test.cpp
+           LIBS getid_core)
