@@ -1,0 +1,161 @@
+#include "error_dialog.h"
+
+#include <QChar>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "toolkit_texts.h"
+
+namespace getid {
+namespace {
+
+QString qText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// Decodes the first character; 0 bytes when it is not well-formed UTF-8 (overlong forms,
+// surrogates and values beyond U+10FFFF included).
+struct Decoded {
+  char32_t codePoint = 0;
+  size_t length = 0;
+};
+
+Decoded decodeFirst(std::string_view text) {
+  if (text.empty()) return {};
+  const auto lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return {lead, 1};
+  size_t length;
+  char32_t value;
+  char32_t minimum;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, minimum = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, minimum = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, minimum = 0x10000;
+  } else {
+    return {};
+  }
+  if (text.size() < length) return {};
+  for (size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xC0) != 0x80) return {};
+    value = (value << 6) | (next & 0x3F);
+  }
+  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
+  return {value, length};
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+QStyle::StandardPixmap iconFor(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Error: return QStyle::SP_MessageBoxCritical;
+    case MessageKind::Information: return QStyle::SP_MessageBoxInformation;
+    case MessageKind::Question: return QStyle::SP_MessageBoxQuestion;
+  }
+  return QStyle::SP_MessageBoxInformation;
+}
+
+QPushButton* addButton(QDialog* dialog, QHBoxLayout* row, ToolkitText text, const char* name) {
+  auto* button = new QPushButton(qText(toolkitText(text)), dialog);
+  button->setObjectName(name);
+  row->addWidget(button);
+  return button;
+}
+
+MessageDialog* openDialog(MessageDialog* dialog) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
+  return dialog;
+}
+
+}  // namespace
+
+std::string capitaliseFirst(std::string_view text) {
+  const Decoded first = decodeFirst(text);
+  if (first.length == 0) return std::string(text);
+  std::string out;
+  appendUtf8(out, QChar::toUpper(first.codePoint));
+  out.append(text.substr(first.length));
+  return out;
+}
+
+MessageDialog::MessageDialog(QWidget* parent, MessageKind kind, const QString& title,
+                             const QString& text)
+    : QDialog(parent), kind_(kind) {
+  setWindowTitle(title);
+  setObjectName("messageDialog");
+
+  auto* icon = new QLabel(this);
+  icon->setObjectName("messageIcon");
+  const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+  icon->setPixmap(style()->standardIcon(iconFor(kind), nullptr, this).pixmap(side, side));
+  icon->setAlignment(Qt::AlignCenter);
+
+  text_ = new QLabel(text, this);
+  text_->setObjectName("messageText");
+  text_->setTextFormat(Qt::PlainText);  // the text may come from a device or the system
+  text_->setAlignment(Qt::AlignCenter);
+  text_->setWordWrap(true);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  if (kind == MessageKind::Question) {
+    no_ = addButton(this, buttons, ToolkitText::No, "noButton");
+    yes_ = addButton(this, buttons, ToolkitText::Yes, "yesButton");
+    yes_->setDefault(true);
+    connect(no_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(yes_, &QPushButton::clicked, this, &QDialog::accept);
+  } else {
+    ok_ = addButton(this, buttons, ToolkitText::Ok, "okButton");
+    ok_->setDefault(true);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+  }
+  buttons->addStretch();
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(icon);
+  layout->addWidget(text_);
+  layout->addLayout(buttons);
+}
+
+QString MessageDialog::text() const { return text_->text(); }
+
+MessageDialog* showErrorDialog(QWidget* parent, const Error& error) {
+  return openDialog(new MessageDialog(parent, MessageKind::Error,
+                                      qText(toolkitText(ToolkitText::Error)),
+                                      qText(capitaliseFirst(error.message))));
+}
+
+MessageDialog* showInformationDialog(QWidget* parent, const QString& title, const QString& text) {
+  return openDialog(new MessageDialog(parent, MessageKind::Information, title, text));
+}
+
+MessageDialog* askQuestion(QWidget* parent, const QString& title, const QString& text,
+                           std::function<void()> onYes) {
+  auto* dialog = new MessageDialog(parent, MessageKind::Question, title, text);
+  QObject::connect(dialog, &QDialog::accepted, dialog, [onYes = std::move(onYes)] { onYes(); });
+  return openDialog(dialog);
+}
+
+}  // namespace getid

@@ -1,0 +1,6 @@
+find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
+set(save_test_libs getid_save getid_core_qr PkgConfig::SPNG Qt6::Test)
+getid_test(NAME save_action_test OWN_MAIN
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_action_test.cpp ${CMAKE_CURRENT_LIST_DIR}/save_test_main.cpp
+           LIBS ${save_test_libs})
+target_include_directories(save_action_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core)

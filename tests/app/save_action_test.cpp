@@ -1,0 +1,323 @@
+#include "save_action.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <fstream>
+#include <optional>
+
+#include "png_writer.h"
+#include "save_png_checks.h"
+#include "save_test_support.h"
+#include "test_support.h"
+
+namespace getid {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A window with the action bound as the lookup window binds it; the home folder is a fresh
+// folder (so the dialog starts there) and the storage folder lies outside it.
+class SaveActionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { window.show(); }
+  void TearDown() override {
+    for (auto* message : test::visible<MessageDialog>()) message->reject();
+    for (auto* dialog : test::visible<SaveDialog>()) dialog->reject();
+    test::settle();
+  }
+
+  void showQrCodeFor(const std::string& id) {
+    nodeId = id;
+    image = test::qrImageFor(id);
+  }
+
+  SaveDialog* press() {
+    action.onSaveQrCode();
+    return test::onlySaveDialog();
+  }
+
+  // Types the name, presses Save, and when the overwrite question comes answers it.
+  void saveAs(SaveDialog* dialog, const QString& name) {
+    dialog->fileNameField()->setText(name);
+    dialog->saveButton()->click();
+    test::settle();
+  }
+
+  test::TempDir home;
+  test::TempDir data;
+  test::ScopedEnv homeEnv{"HOME", home.path().string()};
+  test::ScopedEnv dataEnv{"XDG_DATA_HOME", data.path().string()};
+  QWidget window;
+  QLabel* statusLabel = new QLabel("earlier message", &window);
+  std::optional<IndexedImage> image;
+  std::string nodeId;
+  Preferences preferences;
+  SaveAction action{&window, statusLabel, [this] { return image ? &*image : nullptr; },
+                    [this] { return nodeId; }, preferences};
+};
+
+TEST_F(SaveActionTest, WithoutAQrCodeOnlyTheStatusLabelSaysSo) {
+  nodeId = "N1";  // a node ID alone (the QR step failed) is not enough
+  EXPECT_EQ(press(), nullptr);
+  EXPECT_EQ(statusLabel->text(), "Error: No QR Code to save");
+  EXPECT_TRUE(test::visible<SaveDialog>().empty());
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+  EXPECT_TRUE(namesIn(home.path()).empty());
+}
+
+TEST_F(SaveActionTest, ConfirmingWritesTheImageUnderTheProposedNameAndShowsNothing) {
+  showQrCodeFor("N1-abcdef");
+  SaveDialog* dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(dialog->isModal());
+  EXPECT_EQ(dialog->fileNameField()->text(), "N1-abcdef.png");
+  EXPECT_EQ(dialog->currentFolder(), QString::fromStdString(home.path().string()));
+  dialog->saveButton()->click();
+  test::settle();
+
+  EXPECT_TRUE(test::visible<SaveDialog>().empty());
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+  EXPECT_EQ(statusLabel->text(), "earlier message");
+  test::expectSavedQrCode(home.path() / "N1-abcdef.png", *image, "N1-abcdef");
+}
+
+TEST_F(SaveActionTest, TheProposedNameIsTheNodeIdWithPngMadeSafe) {
+  struct Case {
+    const char* name;
+    std::string nodeId;
+    QString proposed;
+  };
+  const Case cases[] = {
+      {"plain", "0123456789abcdef", "0123456789abcdef.png"},
+      {"path in the id", "../../etc/x", "_._.._etc_x.png"},
+      {"control characters", "a\r\nb", "a__b.png"},
+      {"empty id", "", "_png"},
+  };
+  image = test::qrImageFor("N1");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    nodeId = c.nodeId;
+    SaveDialog* dialog = press();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileNameField()->text(), c.proposed);
+    dialog->cancelButton()->click();
+    test::settle();
+  }
+  EXPECT_TRUE(namesIn(home.path()).empty());
+}
+
+TEST_F(SaveActionTest, ATypedNameIsUsedExactlyWithoutAddingAnExtension) {
+  showQrCodeFor("N1");
+  SaveDialog* dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  saveAs(dialog, "qr code");
+  EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"qr code"});
+  test::expectSavedQrCode(home.path() / "qr code", *image, "N1");
+}
+
+TEST_F(SaveActionTest, EnterInTheFileNameFieldSavesOnce) {
+  showQrCodeFor("N1");
+  SaveDialog* dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  QTest::keyClick(dialog->fileNameField(), Qt::Key_Return);
+  test::settle();
+  // A second save from the same Enter would find the file and ask to overwrite it.
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+  EXPECT_TRUE(test::visible<SaveDialog>().empty());
+  test::expectSavedQrCode(home.path() / "N1.png", *image, "N1");
+}
+
+TEST_F(SaveActionTest, TheImageIsReadAtConfirmationNotAtThePress) {
+  showQrCodeFor("OLD");
+  SaveDialog* dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  image = test::qrImageFor("NEW");
+  dialog->saveButton()->click();
+  test::settle();
+  test::expectSavedQrCode(home.path() / "OLD.png", *image, "NEW");
+}
+
+TEST_F(SaveActionTest, CancelWritesNothingAndShowsNothing) {
+  showQrCodeFor("N1");
+  struct Case {
+    const char* name;
+    std::function<void(SaveDialog*)> cancel;
+  };
+  const Case cases[] = {
+      {"Cancel button", [](SaveDialog* d) { d->cancelButton()->click(); }},
+      {"Escape", [](SaveDialog* d) { QTest::keyClick(d->fileNameField(), Qt::Key_Escape); }},
+      {"closing the panel", [](SaveDialog* d) { d->close(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveDialog* dialog = press();
+    ASSERT_NE(dialog, nullptr);
+    c.cancel(dialog);
+    test::settle();
+    EXPECT_TRUE(test::visible<SaveDialog>().empty());
+    EXPECT_TRUE(test::visible<MessageDialog>().empty());
+    EXPECT_EQ(statusLabel->text(), "earlier message");
+  }
+  EXPECT_TRUE(namesIn(home.path()).empty());
+}
+
+TEST_F(SaveActionTest, TheNameOfAnExistingFolderCannotBeOverwrittenAndTheDialogStays) {
+  showQrCodeFor("N1");
+  fs::create_directory(home.path() / "N1.png");
+  SaveDialog* dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  dialog->saveButton()->click();
+  test::settle();
+
+  MessageDialog* message = test::onlyMessage();
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->kind(), MessageKind::Information);
+  EXPECT_EQ(message->windowTitle(), "Cannot overwrite");
+  EXPECT_EQ(message->text(), "Files cannot replace a directory,\ncheck the file name and try again");
+  EXPECT_EQ(message->okButton()->text(), "OK");
+  message->okButton()->click();
+  test::settle();
+  EXPECT_EQ(test::onlySaveDialog(), dialog);
+  EXPECT_TRUE(fs::is_empty(home.path() / "N1.png"));
+}
+
+class OverwriteTest : public SaveActionTest {
+ protected:
+  void SetUp() override {
+    SaveActionTest::SetUp();
+    showQrCodeFor("N1");
+    std::ofstream(home.path() / "N1.png") << oldContent;
+  }
+  // Presses Save on the existing name and returns the overwrite question.
+  MessageDialog* askToOverwrite() {
+    dialog = press();
+    if (!dialog) return nullptr;
+    dialog->saveButton()->click();
+    test::settle();
+    return test::onlyMessage();
+  }
+  const std::string oldContent = std::string(200000, 'x');  // longer than any QR code's PNG
+  SaveDialog* dialog = nullptr;
+};
+
+TEST_F(OverwriteTest, AnExistingFileIsOnlyReplacedAfterAskingWithYesOnTheRight) {
+  MessageDialog* question = askToOverwrite();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->kind(), MessageKind::Question);
+  EXPECT_EQ(question->windowTitle(), "Overwrite?");
+  EXPECT_EQ(question->text(), "Are you sure you want to overwrite the file\nN1.png?");
+  EXPECT_EQ(question->noButton()->text(), "No");
+  EXPECT_EQ(question->yesButton()->text(), "Yes");
+  EXPECT_TRUE(question->yesButton()->isDefault());
+  EXPECT_LT(question->noButton()->geometry().x(), question->yesButton()->geometry().x());
+  EXPECT_EQ(readAll(home.path() / "N1.png"), oldContent);
+}
+
+TEST_F(OverwriteTest, NoLeavesTheFileUntouchedAndTheDialogOpen) {
+  MessageDialog* question = askToOverwrite();
+  ASSERT_NE(question, nullptr);
+  question->noButton()->click();
+  test::settle();
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+  EXPECT_EQ(test::onlySaveDialog(), dialog);
+  EXPECT_EQ(readAll(home.path() / "N1.png"), oldContent);
+}
+
+TEST_F(OverwriteTest, YesReplacesTheWholeFile) {
+  MessageDialog* question = askToOverwrite();
+  ASSERT_NE(question, nullptr);
+  question->yesButton()->click();
+  test::settle();
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+  EXPECT_TRUE(test::visible<SaveDialog>().empty());
+  const auto png = encodePngBytes(*image);
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(readAll(home.path() / "N1.png"), *png);  // truncated, never appended
+  test::expectSavedQrCode(home.path() / "N1.png", *image, "N1");
+  EXPECT_EQ(statusLabel->text(), "earlier message");
+}
+
+TEST_F(OverwriteTest, DoubleClickOnAFileSavesUnderItsName) {
+  dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  dialog->fileNameField()->setText("other.png");
+  dialog->doubleClickEntry("N1");  // the grid shows the name without its extension
+  test::settle();
+  EXPECT_EQ(dialog->fileNameField()->text(), "N1.png");
+  MessageDialog* question = test::onlyMessage();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->text(), "Are you sure you want to overwrite the file\nN1.png?");
+  question->yesButton()->click();
+  test::settle();
+  test::expectSavedQrCode(home.path() / "N1.png", *image, "N1");
+  EXPECT_FALSE(fs::exists(home.path() / "other.png"));
+}
+
+TEST_F(SaveActionTest, AFileThatCannotBeOpenedEndsSilently) {
+  showQrCodeFor("N1");
+  std::ofstream(home.path() / "plain") << "x";
+  struct Case {
+    const char* name;
+    QString typed;
+  };
+  const Case cases[] = {
+      {"parent is a regular file", "plain/N1.png"},
+      {"missing folder", "missing/N1.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveDialog* dialog = press();
+    ASSERT_NE(dialog, nullptr);
+    saveAs(dialog, c.typed);
+    EXPECT_TRUE(test::visible<SaveDialog>().empty());
+    EXPECT_TRUE(test::visible<MessageDialog>().empty());
+    EXPECT_EQ(statusLabel->text(), "earlier message");
+  }
+  EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"plain"});
+  EXPECT_EQ(readAll(home.path() / "plain"), "x");
+}
+
+TEST_F(SaveActionTest, AFailedWriteOpensTheErrorDialogWithTheCapitalisedReason) {
+  showQrCodeFor("N1");
+  SaveDialog* dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  dialog->openFolder("/dev");
+  saveAs(dialog, "full");
+  MessageDialog* question = test::onlyMessage();
+  ASSERT_NE(question, nullptr);
+  ASSERT_EQ(question->windowTitle(), "Overwrite?");
+  question->yesButton()->click();
+  test::settle();
+
+  EXPECT_TRUE(test::visible<SaveDialog>().empty());
+  MessageDialog* error = test::onlyMessage();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->kind(), MessageKind::Error);
+  EXPECT_EQ(error->windowTitle(), "Error");
+  EXPECT_EQ(error->text(), "Write /dev/full: No space left on device");
+  EXPECT_EQ(error->parentWidget(), &window);
+  EXPECT_TRUE(error->isModal());
+  EXPECT_EQ(statusLabel->text(), "earlier message");
+  error->okButton()->click();
+  test::settle();
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+}
+
+}  // namespace
+}  // namespace getid
