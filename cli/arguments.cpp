@@ -1,0 +1,116 @@
+#include "arguments.h"
+
+#include <charconv>
+
+namespace getid::cli {
+namespace {
+
+// Strictly decimal, no sign, no blanks: "08" is refused like "8x" so a typo never passes.
+std::optional<int> parseJobs(std::string_view text) {
+  if (text.empty() || text.size() > 3 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < 1 || value > kMaxJobs) return std::nullopt;
+  return value;
+}
+
+std::unexpected<Error> usageError(std::string reason) { return std::unexpected(Error{std::move(reason)}); }
+
+}  // namespace
+
+std::expected<CliOptions, Error> parseArguments(std::span<const std::string> args) {
+  CliOptions options;
+  bool sawLookupOption = false;
+  bool sawQr = false, sawOut = false, sawStdin = false;
+  bool optionsEnded = false;
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool isOption = !optionsEnded && arg.size() > 1 && arg.front() == '-';
+    if (!isOption) {
+      if (arg == "-") {
+        if (sawStdin) return usageError("standard input (-) given more than once");
+        sawStdin = true;
+      }
+      options.inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.mode = CliOptions::Mode::Help;
+      return options;
+    }
+    if (arg == "--version") {
+      options.mode = CliOptions::Mode::Version;
+      return options;
+    }
+    if (arg == "--json") {
+      options.json = true;
+      sawLookupOption = true;
+      continue;
+    }
+
+    // Options with a value: "--name VALUE" or "--name=VALUE".
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (const auto eq = arg.find('='); eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (name != "--save" && name != "--jobs" && name != "--qr" && name != "--out")
+      return usageError("unknown option " + name);
+    if (!value) {
+      if (i + 1 >= args.size()) return usageError(name + " needs a value");
+      value = args[++i];
+    }
+    if (name == "--save") {
+      if (value->empty()) return usageError("--save needs a folder");
+      options.saveDir = *value;
+      sawLookupOption = true;
+    } else if (name == "--jobs") {
+      const std::optional<int> jobs = parseJobs(*value);
+      if (!jobs) return usageError("--jobs must be a whole number from 1 to 256");
+      options.jobs = *jobs;
+      sawLookupOption = true;
+    } else if (name == "--qr") {
+      options.qrText = *value;
+      sawQr = true;
+    } else {
+      if (value->empty()) return usageError("--out needs a file name");
+      options.qrOut = *value;
+      sawOut = true;
+    }
+  }
+
+  if (sawQr || sawOut) {
+    if (!sawQr) return usageError("--out is only used with --qr");
+    if (!sawOut) return usageError("--qr needs --out FILE.png");
+    if (sawLookupOption || !options.inputs.empty())
+      return usageError("--qr takes no addresses and no lookup options");
+    options.mode = CliOptions::Mode::Qr;
+    return options;
+  }
+  if (options.inputs.empty()) return usageError("no address given");
+  return options;
+}
+
+std::string usageText() {
+  return "usage: getid-cli [--json] [--save DIR] [--jobs N] [--] ADDRESS|RANGE|- ...\n"
+         "       getid-cli --qr TEXT --out FILE.png\n"
+         "       getid-cli --help | --version\n"
+         "\n"
+         "Looks up the node ID of each device: ADDRESS is a private IPv4 or IPv6 address, RANGE a\n"
+         "private CIDR range (at most 65536 addresses), - reads addresses from standard input, one\n"
+         "per line. Results are printed one line per address, in input order.\n"
+         "  --json      one JSON object per line\n"
+         "  --save DIR  also write each QR code to DIR/<node ID>.png (numbered if taken)\n"
+         "  --jobs N    lookups in flight at once, 1 to 256 (default 16)\n"
+         "  --qr TEXT --out FILE.png  write the QR code for TEXT, without any device\n"
+         "Exit status: 0 all lookups succeeded, 1 some failed, 2 usage error.\n";
+}
+
+}  // namespace getid::cli

@@ -1,0 +1,35 @@
+#pragma once
+// The command line of getid-cli: what to look up and how to report it.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "error.h"
+
+namespace getid::cli {
+
+inline constexpr int kDefaultJobs = 16;
+inline constexpr int kMaxJobs = 256;
+
+struct CliOptions {
+  enum class Mode { Lookup, Qr, Help, Version };
+  Mode mode = Mode::Lookup;
+  bool json = false;
+  std::optional<std::filesystem::path> saveDir;
+  int jobs = kDefaultJobs;
+  // ADDRESS, RANGE or "-", in the order given; expanded later.
+  std::vector<std::string> inputs;
+  std::string qrText;             // --qr
+  std::filesystem::path qrOut;    // --out
+};
+
+// `args` excludes the program name. The error is a one-line reason for the usage message.
+std::expected<CliOptions, Error> parseArguments(std::span<const std::string> args);
+
+std::string usageText();
+
+}  // namespace getid::cli

@@ -1,0 +1,128 @@
+// getid-cli: the window's lookups from a terminal, in batches.
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "arguments.h"
+#include "getid_version.h"
+#include "input_list.h"
+#include "lookup_run.h"
+#include "node_client.h"
+#include "preferences.h"
+#include "progress.h"
+#include "qr_command.h"
+#include "storage.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#define GETID_ISATTY _isatty
+#define GETID_FILENO _fileno
+#else
+#include <unistd.h>
+#define GETID_ISATTY ::isatty
+#define GETID_FILENO ::fileno
+#endif
+
+namespace {
+
+using namespace getid;
+using namespace getid::cli;
+
+constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+
+int usageFailure(const std::string& reason) {
+  std::fprintf(stderr, "getid-cli: %s\n%s", reason.c_str(), usageText().c_str());
+  return kExitUsage;
+}
+
+// Lines go out one by one as the order allows; a failed write must not pass for success.
+class StandardOutput {
+ public:
+  void write(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+      failed_ = true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool failed_ = false;
+};
+
+int runQr(const CliOptions& options) {
+  const auto written = writeQrPng(options.qrText, options.qrOut);
+  if (!written) {
+    std::fprintf(stderr, "%s\n", written.error().message.c_str());
+    return kExitFailed;
+  }
+  return kExitOk;
+}
+
+int runLookupMode(const CliOptions& options) {
+#ifdef _WIN32
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  const auto inputs = collectInputs(options.inputs, std::cin);
+  if (!inputs) return usageFailure(inputs.error().message);
+
+  // Read once per run, so every lookup of the batch signs in alike.
+  device::GetIdOptions lookupOptions;
+  lookupOptions.password = readSigninPassword(preferencesFile());
+  const AsyncLookup lookup = [lookupOptions](std::string address,
+                                             std::function<void(device::GetIdResult)> done) {
+    device::asyncGetId(std::move(address), lookupOptions, std::move(done));
+  };
+
+  StandardOutput out;
+  ProgressLine progress(inputs->size(), GETID_ISATTY(GETID_FILENO(stderr)) != 0,
+                        [](std::string_view text) {
+                          std::fwrite(text.data(), 1, text.size(), stderr);
+                          std::fflush(stderr);
+                        });
+  std::size_t done = 0, failed = 0;
+  const RunSettings settings{options.json, options.saveDir, options.jobs};
+  const RunSummary summary = runLookups(
+      *inputs, settings, lookup,
+      [&](const std::string& line) {
+        // The progress line steps aside so a terminal shows results on lines of their own.
+        progress.clear();
+        out.write(line);
+        progress.update(done, failed, true);
+      },
+      [&](std::size_t doneNow, std::size_t failedNow) {
+        done = doneNow;
+        failed = failedNow;
+        progress.update(done, failed);
+      });
+  progress.clear();
+
+  if (out.failed()) {
+    std::fprintf(stderr, "getid-cli: writing the results to standard output failed\n");
+    return kExitFailed;
+  }
+  return summary.failed == 0 ? kExitOk : kExitFailed;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const auto options = parseArguments(args);
+  if (!options) return usageFailure(options.error().message);
+
+  switch (options->mode) {
+    case CliOptions::Mode::Help:
+      std::fputs(usageText().c_str(), stdout);
+      return kExitOk;
+    case CliOptions::Mode::Version:
+      std::printf("getid-cli %s\n", kVersion);
+      return kExitOk;
+    case CliOptions::Mode::Qr:
+      return runQr(*options);
+    case CliOptions::Mode::Lookup:
+      return runLookupMode(*options);
+  }
+  return kExitUsage;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// One output line per input, as text or as JSON.
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "error.h"
+
+namespace getid::cli {
+
+struct LookupSuccess {
+  std::string nodeId;
+  std::string oemName;
+  std::string qrText;
+  std::string consoleLine;
+  std::optional<std::string> pngPath;  // set when --save wrote the QR code
+};
+
+struct LookupLine {
+  std::string input;  // exactly as given, before trimming
+  std::expected<LookupSuccess, Error> result;
+};
+
+// Text: tab-separated fields ending in a line feed. A success is input, node ID, QR text and
+// web-console line, then the PNG path when one was saved; a failure is input and message.
+// Fields go through escapeTextField so a field can hold neither a tab nor a line break.
+std::string formatTextLine(const LookupLine& line);
+
+// JSON: one object per line, ending in a line feed.
+std::string formatJsonLine(const LookupLine& line);
+
+// Backslash escapes: "\\" for a backslash, \t \n \r, \xHH for other control characters (below
+// U+0020, U+007F) and for each byte that is not part of valid UTF-8. Valid UTF-8 stays as is, so
+// the result is valid UTF-8 and the original bytes can be restored.
+std::string escapeTextField(std::string_view field);
+
+// A JSON string literal, quotes included. " and \ and control characters are escaped (\b \f \n
+// \r \t, else \u00XX). Each byte that is not part of valid UTF-8 becomes \udcXX, XX being the
+// byte (the "surrogate escape" convention): the output stays valid UTF-8, and a reader that
+// maps U+DC80..U+DCFF back to bytes restores the exact input.
+std::string jsonString(std::string_view text);
+
+}  // namespace getid::cli

@@ -1,0 +1,79 @@
+#include "save_target.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "save_file.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace getid::cli {
+namespace {
+
+// Far beyond any real batch; stops the search on a folder that refuses every name alike.
+constexpr int kMaxNumber = 100000;
+
+// -1 with errno set on failure.
+int createExclusively(const std::filesystem::path& path) {
+#ifdef _WIN32
+  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd >= 0) ::_close(fd);
+#else
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd >= 0) ::close(fd);
+#endif
+  return fd;
+}
+
+std::string displayPath(const std::filesystem::path& path) {
+  const std::u8string text = path.generic_u8string();
+  return std::string(text.begin(), text.end());
+}
+
+}  // namespace
+
+std::string numberedFileName(std::string_view fileName, int number) {
+  if (number <= 1) return std::string(fileName);
+  const std::size_t dot = fileName.rfind('.');
+  const std::string_view stem = dot == std::string_view::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+  const std::string_view extension = stem.size() == fileName.size() ? "" : fileName.substr(dot);
+  return std::string(stem) + "-" + std::to_string(number) + std::string(extension);
+}
+
+std::expected<std::filesystem::path, Error> reserveSaveTarget(const std::filesystem::path& folder,
+                                                             std::string_view fileName) {
+  for (int number = 1; number <= kMaxNumber; ++number) {
+    const std::filesystem::path path = folder / numberedFileName(fileName, number);
+    if (createExclusively(path) >= 0) return path;
+    if (errno != EEXIST)
+      return std::unexpected(Error{"open " + displayPath(path) + ": " + std::strerror(errno)});
+  }
+  return std::unexpected(Error{"open " + displayPath(folder / fileName) + ": " + std::strerror(EEXIST)});
+}
+
+std::expected<std::string, Error> saveQrCode(const std::filesystem::path& folder,
+                                             std::string_view nodeId, const IndexedImage& image) {
+  const auto path = reserveSaveTarget(folder, proposedFileName(nodeId));
+  if (!path) return std::unexpected(path.error());
+  auto file = SaveFile::open(*path);
+  std::expected<void, Error> written = file ? writePng(image, *file) : std::unexpected(file.error());
+  if (file) file->close();
+  if (!written) {
+    std::error_code ignored;
+    std::filesystem::remove(*path, ignored);
+    return std::unexpected(written.error());
+  }
+  return file->displayPath();
+}
+
+}  // namespace getid::cli

@@ -1,0 +1,107 @@
+#include "arguments.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace getid::cli {
+namespace {
+
+std::expected<CliOptions, Error> parse(std::vector<std::string> args) { return parseArguments(args); }
+
+TEST(Arguments, LookupOptionsAndInputsInOrder) {
+  const auto options = parse({"--json", "--save", "out", "--jobs", "8", "10.0.0.1", "-", "fd00::/120"});
+  ASSERT_TRUE(options) << options.error().message;
+  EXPECT_EQ(options->mode, CliOptions::Mode::Lookup);
+  EXPECT_TRUE(options->json);
+  ASSERT_TRUE(options->saveDir);
+  EXPECT_EQ(*options->saveDir, "out");
+  EXPECT_EQ(options->jobs, 8);
+  EXPECT_EQ(options->inputs, (std::vector<std::string>{"10.0.0.1", "-", "fd00::/120"}));
+
+  const auto defaults = parse({"10.0.0.1"});
+  ASSERT_TRUE(defaults);
+  EXPECT_FALSE(defaults->json);
+  EXPECT_FALSE(defaults->saveDir);
+  EXPECT_EQ(defaults->jobs, 16);
+}
+
+TEST(Arguments, ValuesAfterEqualsSignAndOptionsAfterAddresses) {
+  const auto options = parse({"10.0.0.1", "--jobs=256", "--save=dir", "10.0.0.2"});
+  ASSERT_TRUE(options) << options.error().message;
+  EXPECT_EQ(options->jobs, 256);
+  EXPECT_EQ(*options->saveDir, "dir");
+  EXPECT_EQ(options->inputs, (std::vector<std::string>{"10.0.0.1", "10.0.0.2"}));
+}
+
+TEST(Arguments, DoubleDashEndsOptions) {
+  const auto options = parse({"--", "--json", "-x", ""});
+  ASSERT_TRUE(options) << options.error().message;
+  EXPECT_FALSE(options->json);
+  // Passed on as inputs, to be refused by the address check like typed text.
+  EXPECT_EQ(options->inputs, (std::vector<std::string>{"--json", "-x", ""}));
+}
+
+TEST(Arguments, JobsOutsideOneTo256AreUsageErrors) {
+  for (const std::string jobs : {"0", "257", "-1", "", "08", "8x", " 8", "1000", "99999999999"}) {
+    SCOPED_TRACE(jobs);
+    EXPECT_FALSE(parse({"--jobs", jobs, "10.0.0.1"}));
+  }
+  for (const std::string jobs : {"1", "9", "100", "256"}) {
+    SCOPED_TRACE(jobs);
+    const auto options = parse({"--jobs", jobs, "10.0.0.1"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->jobs, std::stoi(jobs));
+  }
+}
+
+TEST(Arguments, UsageErrors) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"no arguments", {}},
+      {"options only", {"--json", "--jobs", "4"}},
+      {"unknown long option", {"--fast", "10.0.0.1"}},
+      {"unknown short option", {"-j", "4", "10.0.0.1"}},
+      {"value missing at the end", {"10.0.0.1", "--save"}},
+      {"empty save folder", {"--save=", "10.0.0.1"}},
+      {"stdin twice", {"-", "-"}},
+      {"--qr without --out", {"--qr", "ID"}},
+      {"--out without --qr", {"--out", "a.png"}},
+      {"--qr with an address", {"--qr", "ID", "--out", "a.png", "10.0.0.1"}},
+      {"--qr with --json", {"--json", "--qr", "ID", "--out", "a.png"}},
+      {"--qr with --save", {"--qr", "ID", "--out", "a.png", "--save", "d"}},
+      {"value option taking =", {"--json=1", "10.0.0.1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto options = parse(c.args);
+    ASSERT_FALSE(options);
+    EXPECT_FALSE(options.error().message.empty());
+  }
+}
+
+TEST(Arguments, QrModeHelpAndVersion) {
+  const auto qr = parse({"--qr", "", "--out", "label.png"});
+  ASSERT_TRUE(qr) << qr.error().message;
+  EXPECT_EQ(qr->mode, CliOptions::Mode::Qr);
+  EXPECT_EQ(qr->qrText, "");  // left for the encoder to refuse with its own message
+  EXPECT_EQ(qr->qrOut, "label.png");
+
+  EXPECT_EQ(parse({"--help"})->mode, CliOptions::Mode::Help);
+  EXPECT_EQ(parse({"10.0.0.1", "-h"})->mode, CliOptions::Mode::Help);
+  EXPECT_EQ(parse({"--version"})->mode, CliOptions::Mode::Version);
+}
+
+TEST(Arguments, UsageTextShowsBothForms) {
+  const std::string usage = usageText();
+  EXPECT_NE(usage.find("getid-cli [--json] [--save DIR] [--jobs N] [--] ADDRESS|RANGE|- ..."),
+            std::string::npos);
+  EXPECT_NE(usage.find("getid-cli --qr TEXT --out FILE.png"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace getid::cli

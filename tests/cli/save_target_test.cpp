@@ -1,0 +1,150 @@
+#include "save_target.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "png_writer.h"
+#include "qr_symbol.h"
+#include "test_support.h"
+
+namespace getid::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+IndexedImage qrImageFor(std::string_view text) { return renderQrImage(*makeQrSymbol(text)); }
+
+TEST(SaveTarget, NumberGoesBeforeTheExtension) {
+  struct Case {
+    const char* name;
+    int number;
+    const char* numbered;
+  };
+  const std::vector<Case> cases = {
+      {"ID.png", 1, "ID.png"},       {"ID.png", 2, "ID-2.png"},     {"ID.png", 10, "ID-10.png"},
+      {"a.b.png", 3, "a.b-3.png"},   {"_hidden.png", 2, "_hidden-2.png"},
+      {"noext", 2, "noext-2"},       {".png", 2, ".png-2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.number));
+    EXPECT_EQ(numberedFileName(c.name, c.number), c.numbered);
+  }
+}
+
+TEST(SaveTarget, TakenNamesAreSkippedAndNeverTouched) {
+  test::TempDir dir;
+  writeFile(dir.path() / "ID.png", "first");
+  writeFile(dir.path() / "ID-3.png", "third");
+
+  const auto second = reserveSaveTarget(dir.path(), "ID.png");
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(second->filename(), "ID-2.png");
+  const auto fourth = reserveSaveTarget(dir.path(), "ID.png");
+  ASSERT_TRUE(fourth) << fourth.error().message;
+  EXPECT_EQ(fourth->filename(), "ID-4.png");
+
+  EXPECT_EQ(readFile(dir.path() / "ID.png"), "first");
+  EXPECT_EQ(readFile(dir.path() / "ID-3.png"), "third");
+  EXPECT_TRUE(fs::exists(*second));  // reserved: created empty
+  EXPECT_EQ(fs::file_size(*second), 0u);
+}
+
+TEST(SaveTarget, ConcurrentReservationsNeverShareAName) {
+  test::TempDir dir;
+  constexpr int kThreads = 8, kEach = 12;
+  std::vector<std::vector<fs::path>> got(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        auto path = reserveSaveTarget(dir.path(), "SAME.png");
+        if (path) got[t].push_back(*path);
+      }
+    });
+  for (auto& thread : threads) thread.join();
+
+  std::set<fs::path> distinct;
+  for (const auto& paths : got)
+    for (const auto& path : paths) distinct.insert(path);
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kEach));
+  EXPECT_TRUE(distinct.contains(dir.path() / "SAME.png"));
+  EXPECT_TRUE(distinct.contains(dir.path() / ("SAME-" + std::to_string(kThreads * kEach) + ".png")));
+}
+
+TEST(SaveTarget, MissingFolderFailsWithTheOpenMessage) {
+  test::TempDir dir;
+  const auto path = reserveSaveTarget(dir.path() / "missing", "ID.png");
+  ASSERT_FALSE(path);
+  EXPECT_EQ(path.error().message,
+            "open " + (dir.path() / "missing" / "ID.png").generic_string() + ": No such file or directory");
+}
+
+TEST(SaveQrCode, WritesTheSavesPngBytesAndNumbersDuplicates) {
+  test::TempDir dir;
+  const IndexedImage image = qrImageFor("N1");
+  const std::string expected = *encodePngBytes(image);
+
+  const auto first = saveQrCode(dir.path(), "N1", image);
+  const auto second = saveQrCode(dir.path(), "N1", image);
+  ASSERT_TRUE(first) << first.error().message;
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(*first, (dir.path() / "N1.png").generic_string());
+  EXPECT_EQ(*second, (dir.path() / "N1-2.png").generic_string());
+  EXPECT_EQ(readFile(*first), expected);
+  EXPECT_EQ(readFile(*second), expected);
+}
+
+TEST(SaveQrCode, DeviceChosenNamesStayInsideTheFolder) {
+  test::TempDir dir;
+  fs::create_directories(dir.path() / "sub");
+  const IndexedImage image = qrImageFor("x");
+  for (const std::string nodeId : {"../../escape", "/etc/passwd", "sub/..", ".hidden", "a\nb"}) {
+    SCOPED_TRACE(nodeId);
+    const auto saved = saveQrCode(dir.path() / "sub", nodeId, image);
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(fs::path(*saved).parent_path(), dir.path() / "sub");
+  }
+  // Nothing appeared outside the folder.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+TEST(SaveQrCode, FailedWriteIsReportedAndLeavesNoPartialFile) {
+  test::TempDir dir;
+  const IndexedImage image = qrImageFor("N1");
+  // A file size limit makes the PNG write fail part way, as a full disk would.
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit tight = old;
+  tight.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  const auto saved = saveQrCode(dir.path(), "N1", image);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().message.rfind("write " + (dir.path() / "N1.png").generic_string() + ": ", 0), 0u)
+      << saved.error().message;
+  EXPECT_FALSE(fs::exists(dir.path() / "N1.png"));
+}
+
+}  // namespace
+}  // namespace getid::cli
