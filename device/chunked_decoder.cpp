@@ -1,0 +1,71 @@
+#include "chunked_decoder.h"
+
+#include <algorithm>
+
+namespace getid::device {
+
+namespace {
+
+// Longer size or trailer lines are refused rather than buffered without end.
+constexpr std::size_t kMaxLine = 4096;
+const std::string kMalformed = "malformed chunked encoding";
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::expected<void, std::string> ChunkedDecoder::endOfLine() {
+  std::string_view line = line_;
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  if (state_ == State::Trailer) {
+    if (line.empty()) state_ = State::Done;
+  } else if (state_ == State::DataEnd) {
+    if (!line.empty()) return std::unexpected(kMalformed);
+    state_ = State::SizeLine;
+  } else {  // SizeLine
+    line = line.substr(0, line.find(';'));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    if (line.empty() || line.size() > 16) return std::unexpected(kMalformed);
+    std::uint64_t size = 0;
+    for (const char c : line) {
+      const int digit = hexDigit(c);
+      if (digit < 0) return std::unexpected(kMalformed);
+      size = size * 16 + static_cast<std::uint64_t>(digit);
+    }
+    remaining_ = size;
+    state_ = size == 0 ? State::Trailer : State::Data;
+  }
+  line_.clear();
+  return {};
+}
+
+std::expected<std::size_t, std::string> ChunkedDecoder::feed(std::string_view in,
+                                                             std::string& out) {
+  std::size_t used = 0;
+  while (used < in.size() && state_ != State::Done) {
+    if (state_ == State::Data) {
+      const auto take = static_cast<std::size_t>(
+          std::min<std::uint64_t>(remaining_, in.size() - used));
+      out.append(in.substr(used, take));
+      used += take;
+      remaining_ -= take;
+      if (remaining_ == 0) state_ = State::DataEnd;
+      continue;
+    }
+    const char c = in[used++];
+    if (c != '\n') {
+      if (line_.size() >= kMaxLine) return std::unexpected(kMalformed);
+      line_ += c;
+      continue;
+    }
+    if (auto ended = endOfLine(); !ended) return std::unexpected(ended.error());
+  }
+  return used;
+}
+
+}  // namespace getid::device

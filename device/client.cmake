@@ -1,0 +1,30 @@
+# The device node client: sign-in, node information, pooled connections, proxy, TLS redirects.
+add_library(getid_device STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/body_framing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chunked_decoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/client_runtime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/connection_pool.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deadline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/head_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/http_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/http_exchange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/node_client.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/node_info_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/proxy_tunnel.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/redirects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/request_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/route.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/signin_body.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/transport.cpp)
+target_include_directories(getid_device
+  PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/core
+  PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(getid_device
+  PUBLIC getid_device_proto getid_core_prefs Boost::headers Threads::Threads ZLIB::ZLIB)
+# g++ 12 misreads the frame allocation of Asio coroutines as a new/delete mismatch.
+target_compile_options(getid_device PRIVATE -Wno-mismatched-new-delete)
+if(GETID_WITH_TLS)
+  target_compile_definitions(getid_device PRIVATE GETID_WITH_TLS=1)
+  target_link_libraries(getid_device PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+endif()

@@ -1,0 +1,76 @@
+#include "connection_pool.h"
+
+#include <algorithm>
+#include <boost/asio/steady_timer.hpp>
+
+namespace getid::device {
+
+struct ConnectionPool::Idle {
+  std::uint64_t id;
+  std::shared_ptr<Connection> connection;
+  std::unique_ptr<boost::asio::steady_timer> timer;
+};
+
+ConnectionPool::ConnectionPool(const boost::asio::any_io_executor& executor, PoolLimits limits)
+    : executor_(executor), limits_(limits) {}
+
+ConnectionPool::~ConnectionPool() {
+  for (auto it = idle_.begin(); it != idle_.end();) it = release(it);
+}
+
+std::list<ConnectionPool::Idle>::iterator ConnectionPool::release(std::list<Idle>::iterator it) {
+  ErrorCode ignored;
+  it->timer->cancel();
+  it->connection->socket().cancel(ignored);
+  return idle_.erase(it);
+}
+
+void ConnectionPool::evict(std::uint64_t id) {
+  const auto it = std::find_if(idle_.begin(), idle_.end(), [id](const Idle& i) { return i.id == id; });
+  if (it == idle_.end()) return;
+  it->connection->close();
+  release(it);
+}
+
+// A device that closes an idle connection, or sends on it unasked, makes it useless for the next
+// request: the socket turning readable evicts it, as does the idle timeout.
+void ConnectionPool::watch(Idle& idle) {
+  const auto id = idle.id;
+  idle.timer->async_wait([this, id](const ErrorCode& ec) {
+    if (!ec) evict(id);
+  });
+  idle.connection->socket().async_wait(boost::asio::ip::tcp::socket::wait_read,
+                                       [this, id](const ErrorCode& ec) {
+                                         if (ec != boost::asio::error::operation_aborted) evict(id);
+                                       });
+}
+
+std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
+  for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
+    if (it->connection->poolKey != key) continue;
+    auto connection = it->connection;
+    release(std::next(it).base());
+    connection->reused = true;
+    return connection;
+  }
+  return nullptr;
+}
+
+void ConnectionPool::put(std::shared_ptr<Connection> connection) {
+  const auto sameKey = std::count_if(idle_.begin(), idle_.end(), [&](const Idle& i) {
+    return i.connection->poolKey == connection->poolKey;
+  });
+  if (static_cast<std::size_t>(sameKey) >= limits_.idlePerKey || limits_.idleInAll == 0) {
+    connection->close();
+    return;
+  }
+  if (idle_.size() >= limits_.idleInAll) {
+    idle_.front().connection->close();
+    release(idle_.begin());
+  }
+  auto timer = std::make_unique<boost::asio::steady_timer>(executor_, limits_.idleTimeout);
+  idle_.push_back(Idle{nextId_++, std::move(connection), std::move(timer)});
+  watch(idle_.back());
+}
+
+}  // namespace getid::device

@@ -1,0 +1,48 @@
+#pragma once
+#include <boost/asio/any_io_executor.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+
+#include "transport.h"
+
+namespace getid::device {
+
+// Idle connections kept for later requests, shared by all lookups of the process. Used only on
+// the client's own thread.
+struct PoolLimits {
+  std::size_t idlePerKey = 2;
+  std::size_t idleInAll = 100;
+  std::chrono::milliseconds idleTimeout{90'000};
+};
+
+class ConnectionPool {
+ public:
+  explicit ConnectionPool(const boost::asio::any_io_executor& executor, PoolLimits limits = {});
+  ~ConnectionPool();
+  ConnectionPool(const ConnectionPool&) = delete;
+  ConnectionPool& operator=(const ConnectionPool&) = delete;
+
+  // The most recently returned idle connection for `key`, marked reused, or nullptr.
+  std::shared_ptr<Connection> take(const std::string& key);
+  // Keeps `connection` (ready for a new request) under its poolKey, or closes it when the key
+  // already has its share; the oldest idle connection of all makes room when the pool is full.
+  void put(std::shared_ptr<Connection> connection);
+  std::size_t idleCount() const { return idle_.size(); }
+
+ private:
+  struct Idle;
+  void watch(Idle& idle);
+  void evict(std::uint64_t id);
+  std::list<Idle>::iterator release(std::list<Idle>::iterator it);
+
+  boost::asio::any_io_executor executor_;
+  PoolLimits limits_;
+  std::list<Idle> idle_;  // oldest first
+  std::uint64_t nextId_ = 0;
+};
+
+}  // namespace getid::device

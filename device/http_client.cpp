@@ -1,0 +1,68 @@
+#include "http_client.h"
+
+#include <cctype>
+
+#include "redirects.h"
+
+namespace getid::device {
+
+std::string methodWord(std::string_view method) {
+  std::string word(method);
+  for (std::size_t i = 1; i < word.size(); ++i)
+    word[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+  return word;
+}
+
+namespace {
+
+// Reads a little of a redirect's body so that its connection can serve again, then lets go.
+Task<void> drainAndRelease(Response& response, Deadline& deadline, ConnectionPool& pool) {
+  const auto length = response.knownLength();
+  if (!length || *length <= kRedirectBodyDrain) {
+    std::size_t drained = 0;
+    while (!response.bodyEnded() && drained < kRedirectBodyDrain) {
+      auto piece = co_await response.readSome(deadline);
+      if (!piece) break;
+      drained += piece->size();
+    }
+  }
+  response.release(pool);
+}
+
+}  // namespace
+
+Task<std::expected<Response, Error>> HttpClient::send(const OutgoingRequest& first,
+                                                      Deadline& deadline) {
+  const std::string word = methodWord(first.method);
+  auto failure = [&word](const Url& url, std::string_view cause) {
+    return std::unexpected(Error{word + " " + quoteForMessage(url.text) + ": " + std::string(cause)});
+  };
+
+  OutgoingRequest request = first;
+  for (int sent = 1;; ++sent) {
+    OutgoingRequest wire = request;
+    if (auto cookies = jar_.cookieField(request.url); !cookies.empty())
+      wire.fields.emplace_back("Cookie", std::move(cookies));
+
+    auto response = co_await exchange(runtime_, wire, deadline);
+    if (!response) co_return failure(request.url, response.error());
+    for (const auto setCookie : response->head().fieldValues("Set-Cookie"))
+      jar_.store(request.url, setCookie);
+
+    const int code = response->head().status.code;
+    const auto location = response->head().field("Location");
+    if (!isFollowedRedirect(code) || !location) co_return std::move(*response);
+
+    auto target = resolveLocation(request.url, *location);
+    if (!target)
+      co_return failure(request.url, "failed to parse Location header " +
+                                         quoteForMessage(*location) + ": " + target.error());
+    if (sent == kMaxRequestsPerChain)
+      co_return std::unexpected(Error{word + " " + quoteForMessage(*location) + ": stopped after " +
+                                      std::to_string(kMaxRequestsPerChain) + " redirects"});
+    co_await drainAndRelease(*response, deadline, runtime_.pool());
+    request = redirectedRequest(first, request, code, std::move(*target));
+  }
+}
+
+}  // namespace getid::device

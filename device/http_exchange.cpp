@@ -1,0 +1,203 @@
+#include "http_exchange.h"
+
+#include <algorithm>
+#include <array>
+#include <boost/asio/this_coro.hpp>
+
+#include "dialer.h"
+#include "head_reader.h"
+#include "proxy_tunnel.h"
+#include "route.h"
+
+namespace getid::device {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr std::chrono::seconds kHandshakeLimit{10};
+
+bool closedByPeer(const ErrorCode& ec) {
+  return ec == asio::error::eof || ec == asio::error::connection_reset ||
+         ec == asio::error::broken_pipe || ec == asio::error::connection_aborted;
+}
+
+Task<std::expected<std::shared_ptr<Connection>, std::string>> open(ClientRuntime& runtime,
+                                                                   const Route& route,
+                                                                   const Url& url,
+                                                                   Deadline& deadline) {
+  auto dialed = co_await dial(route.host, route.port, deadline);
+  if (!dialed) co_return std::unexpected(dialed.error());
+  std::shared_ptr<Connection> connection = *dialed;
+  connection->poolKey = route.poolKey;
+  if (!route.tunnel && !route.tls) co_return connection;
+
+  Deadline handshakeLimit(co_await asio::this_coro::executor, kHandshakeLimit);
+  auto closeIt = [connection] { connection->close(); };
+  Deadline::Guard overall(deadline, closeIt);
+  Deadline::Guard ownLimit(handshakeLimit, closeIt);
+  if (route.tunnel) {
+    if (auto failed = co_await openTunnel(*connection, route.authority); !failed.empty())
+      co_return std::unexpected(failed);
+  }
+  auto* context = runtime.tlsContext();
+  if (!context) co_return std::unexpected(std::string("https is not supported by this build"));
+  auto failed = co_await connection->startTls(*context, url.host);
+  if (handshakeLimit.expired())
+    co_return std::unexpected("tls handshake: no answer within " +
+                              std::to_string(kHandshakeLimit.count()) + " seconds");
+  if (!failed.empty()) co_return std::unexpected(failed);
+  co_return connection;
+}
+
+}  // namespace
+
+Response::Response(Url url, ResponseHead head, BodyFraming framing, bool reusable,
+                   std::shared_ptr<Connection> connection, std::string bodyStart)
+    : url_(std::move(url)),
+      head_(std::move(head)),
+      framing_(framing),
+      reusable_(reusable && framing.kind != BodyFraming::Kind::UntilClose),
+      connection_(std::move(connection)),
+      pending_(std::move(bodyStart)),
+      remaining_(framing.length),
+      ended_(framing.kind == BodyFraming::Kind::Empty) {
+  // Bytes beyond an empty body are not ours to read as the next response.
+  if (ended_ && !pending_.empty()) reusable_ = false;
+}
+
+Response::~Response() {
+  if (connection_) connection_->close();
+}
+
+std::optional<std::uint64_t> Response::knownLength() const {
+  switch (framing_.kind) {
+    case BodyFraming::Kind::Empty: return 0;
+    case BodyFraming::Kind::Length: return framing_.length;
+    default: return std::nullopt;
+  }
+}
+
+std::expected<void, std::string> Response::consume(std::string_view raw, std::string& out) {
+  std::size_t used = raw.size();
+  if (framing_.kind == BodyFraming::Kind::Length) {
+    used = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, raw.size()));
+    out.append(raw.substr(0, used));
+    remaining_ -= used;
+    ended_ = remaining_ == 0;
+  } else if (framing_.kind == BodyFraming::Kind::Chunked) {
+    auto fed = chunked_.feed(raw, out);
+    if (!fed) {
+      reusable_ = false;
+      return std::unexpected(fed.error());
+    }
+    used = *fed;
+    ended_ = chunked_.done();
+  } else {
+    out.append(raw);
+  }
+  if (used < raw.size()) reusable_ = false;  // the device sent more than the body
+  return {};
+}
+
+Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadline) {
+  std::string out;
+  std::array<char, 16 * 1024> chunk;
+  while (out.empty() && !ended_) {
+    if (!pending_.empty()) {
+      const std::string raw = std::exchange(pending_, {});
+      if (auto ok = consume(raw, out); !ok) co_return std::unexpected(ok.error());
+      continue;
+    }
+    if (!connection_) co_return std::unexpected(std::string("body already released"));
+    std::size_t want = chunk.size();
+    if (framing_.kind == BodyFraming::Kind::Length)
+      want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, want));
+    ErrorCode ec;
+    std::size_t n = 0;
+    {
+      Deadline::Guard guard(deadline, [connection = connection_] { connection->close(); });
+      std::tie(ec, n) = co_await connection_->readSome(asio::buffer(chunk.data(), want));
+    }
+    if (deadline.expired()) co_return std::unexpected(std::string(kDeadlineReadingBody));
+    if (ec == asio::error::eof && framing_.kind == BodyFraming::Kind::UntilClose) {
+      ended_ = true;
+      break;
+    }
+    if (ec) {
+      reusable_ = false;
+      co_return std::unexpected(ec == asio::error::eof ? std::string("unexpected EOF")
+                                                       : "read: " + causeOf(ec));
+    }
+    if (auto ok = consume(std::string_view(chunk.data(), n), out); !ok)
+      co_return std::unexpected(ok.error());
+  }
+  co_return out;
+}
+
+void Response::release(ConnectionPool& pool) {
+  if (!connection_) return;
+  auto connection = std::move(connection_);
+  if (ended_ && reusable_ && connection->socket().is_open()) {
+    connection->reused = false;
+    pool.put(std::move(connection));
+  } else {
+    connection->close();
+  }
+}
+
+Task<std::expected<Response, std::string>> exchange(ClientRuntime& runtime,
+                                                    const OutgoingRequest& request,
+                                                    Deadline& deadline) {
+  const Route route = routeFor(request.url, runtime.proxies());
+  const std::string bytes = writeRequest(request, route.form);
+  const bool replayable = request.body.empty() && request.method == "GET";
+  auto failed = [&deadline](std::string cause) -> std::expected<Response, std::string> {
+    return std::unexpected(deadline.expired() ? std::string(kDeadlineAwaitingHead) : cause);
+  };
+
+  for (int attempt = 0;; ++attempt) {
+    if (deadline.expired()) co_return failed("");
+    std::shared_ptr<Connection> connection;
+    if (attempt == 0) connection = runtime.pool().take(route.poolKey);
+    if (!connection) {
+      auto opened = co_await open(runtime, route, request.url, deadline);
+      if (!opened) co_return failed(opened.error());
+      connection = *opened;
+    }
+    const bool retryAllowed = connection->reused && attempt == 0;
+
+    Deadline::Guard guard(deadline, [connection] { connection->close(); });
+    auto [writeError, written] = co_await connection->write(asio::buffer(bytes));
+    if (writeError) {
+      connection->close();
+      if (retryAllowed && !deadline.expired() && closedByPeer(writeError) &&
+          (written == 0 || replayable))
+        continue;
+      co_return failed("write: " + causeOf(writeError));
+    }
+
+    auto received = co_await readHead(*connection);
+    if (!received) {
+      connection->close();
+      const HeadFailure& failure = received.error();
+      if (retryAllowed && !deadline.expired() && replayable && failure.nothingReceived &&
+          closedByPeer(failure.error))
+        continue;
+      co_return failed(failure.cause);
+    }
+    if (deadline.expired()) co_return failed("");
+
+    auto head = parseResponseHead(received->head);
+    if (!head) co_return failed(head.error());
+    auto framing = bodyFraming(*head);
+    if (!framing) co_return failed(framing.error());
+    const std::string_view statusLine =
+        std::string_view(received->head).substr(0, received->head.find('\n'));
+    const bool reusable = allowsReuse(*head, statusLine);
+    co_return Response(request.url, std::move(*head), *framing, reusable, std::move(connection),
+                       std::move(received->rest));
+  }
+}
+
+}  // namespace getid::device

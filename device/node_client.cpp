@@ -1,0 +1,89 @@
+#include "node_client.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <exception>
+#include <future>
+
+#include "client_runtime.h"
+#include "cookie_jar.h"
+#include "deadline.h"
+#include "http_client.h"
+#include "node_info_reader.h"
+#include "preferences.h"
+#include "signin_body.h"
+#include "storage.h"
+
+namespace getid::device {
+
+namespace {
+
+constexpr const char* kConsolePort = "28889";
+
+std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+
+Task<GetIdResult> lookup(ClientRuntime& runtime, std::string address, std::string password,
+                         GetIdOptions options) {
+  const auto executor = co_await boost::asio::this_coro::executor;
+  const std::string base = "http://" + address + ":" + kConsolePort;
+  CookieJar jar;
+  HttpClient client(runtime, jar);
+
+  OutgoingRequest signin{"POST", {}, {{"Content-Type", "application/json"}}, signinBody(password)};
+  const auto signinUrl = parseUrl(base + "/api/signin");
+  if (!signinUrl) co_return fail("Post " + quoteForMessage(base + "/api/signin") + ": " + signinUrl.error());
+  signin.url = *signinUrl;
+  {
+    Deadline limit(executor, options.signinLimit);
+    auto response = co_await client.send(signin, limit);
+    if (!response) co_return std::unexpected(response.error());
+    limit.stop();
+    // The sign-in body is never read: only an empty one leaves the connection for reuse.
+    response->release(runtime.pool());
+    if (response->head().status.code != 200) co_return fail(response->head().status.text);
+  }
+
+  OutgoingRequest nodeInfo{"GET", {}, {}, {}};
+  const auto infoUrl = parseUrl(base + "/api/node/info");
+  if (!infoUrl) co_return fail("Get " + quoteForMessage(base + "/api/node/info") + ": " + infoUrl.error());
+  nodeInfo.url = *infoUrl;
+  Deadline limit(executor, options.nodeInfoLimit);
+  auto response = co_await client.send(nodeInfo, limit);
+  if (!response) co_return std::unexpected(response.error());
+  if (response->head().status.code != 200) {
+    response->release(runtime.pool());
+    co_return fail(response->head().status.text);
+  }
+  auto decoded = co_await readNodeInfo(*response, limit);
+  const bool timedOut = limit.expired();
+  limit.stop();
+  response->release(runtime.pool());
+  if (timedOut)
+    co_return fail("Get " + quoteForMessage(response->url().text) + ": " + kDeadlineReadingBody);
+  if (!decoded) co_return fail(decoded.error());
+  co_return DeviceIdentity{decoded->OsInfo.OemName, decoded->NodeId};
+}
+
+}  // namespace
+
+void asyncGetId(std::string address, GetIdOptions options, std::function<void(GetIdResult)> done) {
+  // Read at each call: the user may have edited the preferences since the last lookup.
+  std::string password = options.password ? *options.password : readSigninPassword(preferencesFile());
+  auto& runtime = ClientRuntime::instance();
+  boost::asio::co_spawn(
+      runtime.io(), lookup(runtime, std::move(address), std::move(password), std::move(options)),
+      [done = std::move(done)](std::exception_ptr failure, GetIdResult result) {
+        if (failure) result = std::unexpected(Error{"internal error of the device client"});
+        done(std::move(result));
+      });
+}
+
+GetIdResult getId(std::string_view address, const GetIdOptions& options) {
+  std::promise<GetIdResult> promise;
+  auto future = promise.get_future();
+  asyncGetId(std::string(address), options,
+             [&promise](GetIdResult result) { promise.set_value(std::move(result)); });
+  return future.get();
+}
+
+}  // namespace getid::device

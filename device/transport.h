@@ -1,0 +1,50 @@
+#pragma once
+// One connection to a device or a proxy: plain TCP, or TLS over it after a redirect to https.
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <tuple>
+
+namespace boost::asio::ssl {
+class context;
+}
+
+namespace getid::device {
+
+using ErrorCode = boost::system::error_code;
+template <typename T>
+using Task = boost::asio::awaitable<T>;
+
+class Connection {
+ public:
+  explicit Connection(const boost::asio::any_io_executor& executor);
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  boost::asio::ip::tcp::socket& socket();  // the TCP layer, also under TLS
+
+  // Turns the connected socket into TLS: verifies the peer's chain against `context` and its
+  // name or IP against `host`; SNI only for names. Failure: the cause.
+  Task<std::string> startTls(boost::asio::ssl::context& context, const std::string& host);
+
+  Task<std::tuple<ErrorCode, std::size_t>> readSome(boost::asio::mutable_buffer buffer);
+  Task<std::tuple<ErrorCode, std::size_t>> write(boost::asio::const_buffer buffer);
+  void close();
+
+  std::string poolKey;  // which requests may reuse it (see ConnectionPool)
+  bool reused = false;  // taken from the pool for the current request
+
+ private:
+  struct Tls;
+  boost::asio::ip::tcp::socket socket_;
+  std::unique_ptr<Tls> tls_;
+};
+
+// Lower-case cause for a socket error: "EOF", "connection refused", "connection reset by peer".
+std::string causeOf(const ErrorCode& ec);
+
+}  // namespace getid::device
