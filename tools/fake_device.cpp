@@ -135,8 +135,8 @@ struct FakeDevice::Impl {
       logger = log;
     }
     arrived.notify_all();
-    if (logger) logger(request);
     try {
+      if (logger) logger(request);
       return current ? current(request) : Reply{};
     } catch (const std::exception& e) {
       recordError(e.what());
@@ -179,6 +179,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
     while (!pending_.empty() && (pending_.front() == '\r' || pending_.front() == '\n'))
       pending_.erase(0, 1);  // blank lines between requests are not part of either
     if (const auto end = headEnd(pending_)) {
+      if (*end > kMaxHead) return cut();
       RecordedRequest request;
       parseHead(std::string_view(pending_).substr(0, *end), request);
       const std::size_t length = contentLength(request);

@@ -4,3 +4,6 @@ getid_test(NAME fake_device_test
 # Compiled in rather than read from the test environment, which may not carry GETID_SOURCE_DIR.
 target_compile_definitions(fake_device_test PRIVATE
   GETID_MAKE_TEST_CA="${PROJECT_SOURCE_DIR}/tools/make_test_ca.sh")
+target_compile_definitions(fake_device_test PRIVATE
+  GETID_FAKE_DEVICE_PROGRAM="$<TARGET_FILE:getid-fake-device>")
+add_dependencies(fake_device_test getid-fake-device)

@@ -5,10 +5,16 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <signal.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <boost/asio.hpp>
 #include <boost/asio/ssl.hpp>
 #include <cstdlib>
-#include <future>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -437,17 +443,27 @@ TEST(FakeDevice, ScenarioExceptionIsRecordedAndResetsTheConnection) {
 }
 
 TEST(FakeDevice, OversizedRequestHeadClosesTheConnection) {
-  FakeDevice device(test::uniqueLoopback());
-  RawClient client;
-  client.connect(device);
   const std::string field = "X-Fill: " + std::string(1000, 'f') + "\r\n";
-  boost::system::error_code ec;
-  asio::write(client.stream(), asio::buffer("GET / HTTP/1.1\r\n"), ec);
-  for (int i = 0; i < 1100 && !ec; ++i) asio::write(client.stream(), asio::buffer(field), ec);
-  Received got;
-  if (!ec) got = client.read(5s);
-  EXPECT_TRUE(ec || got.end == asio::error::eof || got.end == asio::error::connection_reset)
-      << got.end.message();
+  struct Case {
+    const char* name;
+    const char* ending;
+  };
+  const std::vector<Case> cases{{"head without an end", ""}, {"complete head", "\r\n"}};
+  FakeDevice device(test::uniqueLoopback());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawClient client;
+    client.connect(device);
+    boost::system::error_code ec;
+    asio::write(client.stream(), asio::buffer(std::string("GET / HTTP/1.1\r\n")), ec);
+    for (int i = 0; i < 1100 && !ec; ++i) asio::write(client.stream(), asio::buffer(field), ec);
+    if (!ec) asio::write(client.stream(), asio::buffer(std::string(c.ending)), ec);
+    Received got;
+    if (!ec) got = client.read(5s);
+    EXPECT_TRUE(ec || got.end == asio::error::eof || got.end == asio::error::connection_reset)
+        << got.end.message();
+    EXPECT_EQ(got.data, "");
+  }
   EXPECT_TRUE(device.requests().empty());
 }
 
@@ -548,6 +564,115 @@ TEST(FakeDevice, TlsHandshakeSucceedsWithTheTestCa) {
   EXPECT_EQ(client.read(5s, expected.size()).data, expected);
   ASSERT_EQ(device.requests().size(), 1u);
   EXPECT_EQ(device.requests()[0].raw, get("/api/node/info"));
+}
+
+// The demo program, run as a person would, with its output in files.
+class DemoProgram {
+ public:
+  explicit DemoProgram(std::vector<std::string> args) {
+    std::vector<char*> argv{const_cast<char*>(GETID_FAKE_DEVICE_PROGRAM)};
+    for (auto& a : args_ = std::move(args)) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 1, out().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, err().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&files);
+  }
+  ~DemoProgram() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  // Exit status after SIGINT (or on its own), -1 if it did not end within the limit.
+  int stop(bool interrupt, std::chrono::milliseconds limit) {
+    if (interrupt) ::kill(pid_, SIGINT);
+    const auto deadline = Clock::now() + limit;
+    int status = 0;
+    while (Clock::now() < deadline) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+  std::string stdoutText() const { return slurp(out()); }
+  std::string stderrText() const { return slurp(err()); }
+  bool waitForOutput(std::chrono::milliseconds limit) const {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      if (stdoutText().find('\n') != std::string::npos) return true;
+      std::this_thread::sleep_for(10ms);
+    }
+    return false;
+  }
+
+ private:
+  static std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::filesystem::path out() const { return dir_.path() / "stdout"; }
+  std::filesystem::path err() const { return dir_.path() / "stderr"; }
+  test::TempDir dir_;
+  std::vector<std::string> args_;
+  pid_t pid_ = -1;
+};
+
+TEST(FakeDeviceProgram, ServesAStandardDeviceAndLogsRequestLinesButNoPassword) {
+  const std::string address = test::uniqueLoopback();
+  DemoProgram program({"--listen", address, "--port", "28889", "--node-id", "ABC123", "--oem",
+                       "Tolvane", "--password", "s3cret-pw", "--delay", "50"});
+  ASSERT_TRUE(program.started());
+  ASSERT_TRUE(program.waitForOutput(10s));
+  EXPECT_NE(program.stdoutText().find("http://" + address + ":28889"), std::string::npos)
+      << program.stdoutText();
+
+  RawClient client;
+  client.stream().connect(tcp::endpoint(asio::ip::make_address(address), 28889));
+  client.send(signin("s3cret-pw"));
+  const std::string signedIn = readResponse(client);
+  ASSERT_TRUE(signedIn.starts_with("HTTP/1.1 200 OK\r\n")) << signedIn;
+  client.send(get("/api/node/info", "Cookie: " + setCookieOf(signedIn) + "\r\n"));
+  EXPECT_TRUE(readResponse(client).ends_with("{\"nodeID\":\"ABC123\",\"osInfo\":{\"oemName\":\"Tolvane\"}}"));
+
+  EXPECT_EQ(program.stop(true, 10s), 0);
+  const std::string log = program.stderrText();
+  EXPECT_NE(log.find("POST /api/signin HTTP/1.1"), std::string::npos) << log;
+  EXPECT_NE(log.find("GET /api/node/info HTTP/1.1"), std::string::npos) << log;
+  EXPECT_EQ(log.find("s3cret-pw"), std::string::npos) << log;
+}
+
+TEST(FakeDeviceProgram, RefusesBadArgumentsAndBusyAddresses) {
+  const std::string address = test::uniqueLoopback();
+  FakeDevice busy(address, 28889);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  };
+  const std::vector<Case> cases{
+      {"port not a number", {"--port", "http"}, 2},
+      {"port out of range", {"--port", "65536"}, 2},
+      {"negative delay", {"--delay", "-5"}, 2},
+      {"unknown option", {"--verbose", "1"}, 2},
+      {"missing value", {"--listen"}, 2},
+      {"address in use", {"--listen", address, "--port", "28889"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DemoProgram program(c.args);
+    ASSERT_TRUE(program.started());
+    EXPECT_EQ(program.stop(false, 10s), c.status);
+    EXPECT_FALSE(program.stderrText().empty());
+  }
 }
 
 }  // namespace
