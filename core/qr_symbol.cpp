@@ -29,9 +29,8 @@ std::expected<QrSymbol, Error> makeQrSymbol(std::string_view text) {
   if (!plan) return std::unexpected(plan.error());
   const std::vector<std::uint8_t> codewords = qrDataStream(*plan);
 
-  // The library places our codewords under each mask; the choice among them is ours.
-  // The library throws only for codewords that do not fill the version, which the plan rules out;
-  // the catch keeps that promise from becoming an exception across our boundary.
+  // The library places our codewords under each mask; the choice among them is ours. It throws
+  // only when the codewords do not fill the version, which the plan rules out.
   std::optional<QrSymbol> best;
   int bestPenalty = 0;
   try {

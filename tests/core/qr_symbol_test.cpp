@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <qrcodegen/qrcodegen.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,41 @@ const std::vector<std::string>& sampleTexts() {
       std::string(1000, 'q'),
   };
   return texts;
+}
+
+// Our penalty for each of the eight placements of the text's codewords.
+std::vector<int> penaltiesOf(const std::string& text) {
+  const auto plan = planQrSymbol(text);
+  EXPECT_TRUE(plan.has_value());
+  std::vector<int> penalties;
+  if (!plan) return penalties;
+  const std::vector<std::uint8_t> codewords = qrDataStream(*plan);
+  for (int mask = 0; mask < 8; ++mask) {
+    const QrCode code(plan->version, QrCode::Ecc::MEDIUM, codewords, mask);
+    penalties.push_back(maskPenalty(ModuleGrid{code.getSize(), modulesOf(code)}));
+  }
+  return penalties;
+}
+
+// These texts were picked because two masks share the lowest penalty.
+TEST(QrSymbol, TieGoesToTheLowerMask) {
+  struct Case {
+    std::string text;
+    int mask;
+    int tiedWith;
+  };
+  const std::vector<Case> cases = {{"node-88", 0, 3}, {"node-176", 6, 7}, {"node-244", 2, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::vector<int> penalties = penaltiesOf(c.text);
+    ASSERT_EQ(penalties.size(), 8u);
+    const int lowest = *std::min_element(penalties.begin(), penalties.end());
+    ASSERT_EQ(penalties[static_cast<size_t>(c.mask)], lowest);
+    ASSERT_EQ(penalties[static_cast<size_t>(c.tiedWith)], lowest);
+    const auto symbol = makeQrSymbol(c.text);
+    ASSERT_TRUE(symbol.has_value());
+    EXPECT_EQ(symbol->mask, c.mask);
+  }
 }
 
 // The mask is ours, not the library's: the lowest of our penalties over all eight placements
