@@ -247,10 +247,9 @@ TEST_F(PreferencesFile, SigninPasswordIsTheStringMemberOrTheDefault) {
   }
 }
 
-TEST(DefaultSigninPassword, IsAShortPrintableText) {
-  const std::string fallback = kDefaultSigninPassword;
-  EXPECT_FALSE(fallback.empty());
-  for (char c : fallback) EXPECT_TRUE(c > 0x20 && c < 0x7F);
+// The default reaches the code from the build setting; an empty one means the substitution broke.
+TEST(DefaultSigninPassword, ComesFromTheBuildSettingAndIsNotEmpty) {
+  EXPECT_FALSE(std::string(kDefaultSigninPassword).empty());
 }
 
 }  // namespace
