@@ -7,3 +7,7 @@ target_compile_definitions(fake_device_test PRIVATE
 target_compile_definitions(fake_device_test PRIVATE
   GETID_FAKE_DEVICE_PROGRAM="$<TARGET_FILE:getid-fake-device>")
 add_dependencies(fake_device_test getid-fake-device)
+
+getid_test(NAME fake_device_netns_test NETNS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_device_netns_test.cpp
+  LIBS getid_fake_device)
