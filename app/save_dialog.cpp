@@ -327,7 +327,10 @@ void SaveDialog::refresh() {
 
 void SaveDialog::rebuildPathButtons() {
   while (QLayoutItem* item = pathRow_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) widget->deleteLater();
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();  // it may be the button whose click brought us here
+    }
     delete item;
   }
   // "/" or a drive such as "C:" first, then one button per folder on the way down.

@@ -4,3 +4,12 @@ getid_test(NAME save_action_test OWN_MAIN
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_action_test.cpp ${CMAKE_CURRENT_LIST_DIR}/save_test_main.cpp
            LIBS ${save_test_libs})
 target_include_directories(save_action_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core)
+getid_test(NAME save_dialog_test OWN_MAIN
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_dialog_test.cpp ${CMAKE_CURRENT_LIST_DIR}/save_test_main.cpp
+           LIBS ${save_test_libs})
+getid_test(NAME save_error_dialog_test OWN_MAIN
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_error_dialog_test.cpp ${CMAKE_CURRENT_LIST_DIR}/save_test_main.cpp
+           LIBS ${save_test_libs})
+getid_test(NAME save_german_test OWN_MAIN
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_german_test.cpp ${CMAKE_CURRENT_LIST_DIR}/save_german_main.cpp
+           LIBS ${save_test_libs})

@@ -1,0 +1,383 @@
+#include "save_dialog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QAction>
+#include <fstream>
+#include <memory>
+
+#include "storage.h"
+#include "save_test_support.h"
+#include "test_support.h"
+
+namespace getid {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// A dialog over a fresh home folder with the storage folder elsewhere; records its completion.
+class SaveDialogTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    for (auto* message : test::visible<MessageDialog>()) message->reject();
+    test::settle();
+  }
+
+  std::unique_ptr<SaveDialog> makeDialog(const QString& proposed = "N1.png") {
+    auto dialog = std::make_unique<SaveDialog>(
+        nullptr, proposed, preferences,
+        [this](std::optional<SaveFile> writer, std::optional<Error> error) {
+          ++completions;
+          gotWriter = writer.has_value();
+          gotError = error.has_value();
+        });
+    dialog->show();
+    return dialog;
+  }
+
+  void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+
+  test::TempDir home;
+  test::TempDir data;
+  test::ScopedEnv homeEnv{"HOME", home.path().string()};
+  test::ScopedEnv dataEnv{"XDG_DATA_HOME", data.path().string()};
+  Preferences preferences;
+  int completions = 0;
+  bool gotWriter = false;
+  bool gotError = false;
+};
+
+// Restores the working folder after a case moved it.
+struct WorkingFolderGuard {
+  fs::path saved = fs::current_path();
+  ~WorkingFolderGuard() { fs::current_path(saved); }
+};
+
+TEST_F(SaveDialogTest, StartsInTheFirstFolderOfTheRulesThatApplies) {
+  WorkingFolderGuard guard;
+  struct Case {
+    const char* name;
+    bool documents;          // make the application's documents folder
+    const char* inDocuments; // and put this entry in it (nullptr: leave it empty)
+    bool hasHome;
+    bool workingFolderGone;
+    const char* expected;    // "documents", "home", "working" or "root"
+  };
+  const Case cases[] = {
+      {"documents with a file", true, "earlier.png", true, false, "documents"},
+      {"documents with a hidden file only", true, ".x", true, false, "documents"},
+      {"documents with a folder only", true, "sub/", true, false, "documents"},
+      {"empty documents", true, nullptr, true, false, "home"},
+      {"no documents", false, nullptr, true, false, "home"},
+      {"no home", false, nullptr, false, false, "working"},
+      {"no home, working folder gone", false, nullptr, false, true, "root"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir caseData;
+    test::TempDir working;
+    test::ScopedEnv dataHome{"XDG_DATA_HOME", caseData.path().string()};
+    std::optional<test::ScopedEnv> noHome;
+    if (!c.hasHome) noHome.emplace("HOME", std::nullopt);
+    const fs::path documents = documentsFolder();
+    if (c.documents) fs::create_directories(documents);
+    if (c.inDocuments) {
+      const std::string entry = c.inDocuments;
+      if (entry.ends_with('/'))
+        fs::create_directory(documents / entry.substr(0, entry.size() - 1));
+      else
+        touch(documents / entry);
+    }
+    fs::current_path(working.path());
+    fs::path gone;
+    if (c.workingFolderGone) {
+      gone = working.path() / "gone";
+      fs::create_directory(gone);
+      fs::current_path(gone);
+      fs::remove(gone);
+    }
+    const std::string expected = c.expected;
+    const QString folder = expected == "documents" ? q(documents)
+                           : expected == "home"    ? q(home.path())
+                           : expected == "working" ? q(working.path())
+                                                   : QString("/");
+    auto dialog = makeDialog();
+    EXPECT_EQ(dialog->currentFolder(), folder);
+    EXPECT_EQ(saveDialogStartFolder(), folder);
+    EXPECT_EQ(dialog->places().contains("App Files"), expected == "documents");
+    fs::current_path(guard.saved);
+  }
+}
+
+TEST_F(SaveDialogTest, PlacesAreHomeAppFilesTheRootAndTheUsualFoldersThatExist) {
+  fs::create_directory(home.path() / "Music");
+  fs::create_directory(home.path() / "Desktop");
+  touch(home.path() / "Videos");  // a file, not a folder
+  fs::create_directory(home.path() / "Templates");
+  EXPECT_EQ(makeDialog()->places(), (QStringList{"Home", "/", "Desktop", "Music"}));
+
+  fs::create_directories(documentsFolder());
+  touch(documentsFolder() / "a.png");
+  auto dialog = makeDialog();
+  EXPECT_EQ(dialog->places(), (QStringList{"Home", "App Files", "/", "Desktop", "Music"}));
+  dialog->openFolder("/");
+  // The place's own click, as the user makes it.
+  QListWidget* places = dialog->placesList();
+  QListWidgetItem* appFiles = places->item(1);
+  QTest::mouseClick(places->viewport(), Qt::LeftButton, {}, places->visualItemRect(appFiles).center());
+  test::settle();
+  EXPECT_EQ(dialog->currentFolder(), q(documentsFolder()));
+}
+
+class ListingTest : public SaveDialogTest {
+ protected:
+  void SetUp() override {
+    for (const char* file : {"b.txt", "B.png", "a", "\xC3\x84.png", "\xEF\xBD\x9E", "\xF0\x9F\x98\x80.png",
+                             ".hidden", "archive.tar.gz"})
+      touch(home.path() / file);
+    for (const char* folder : {"c-folder", "d.dir", ".config"}) fs::create_directory(home.path() / folder);
+  }
+};
+
+TEST_F(ListingTest, FoldersAndFilesTogetherByCodePointAfterTheParent) {
+  struct Case {
+    const char* name;
+    bool list;
+    bool showHidden;
+    QStringList expected;
+  };
+  // U+FF5E before U+1F600: code point order, which UTF-16 order would reverse.
+  const Case cases[] = {
+      {"grid shows file names without extension", false, false,
+       {"(Parent)", "B", "a", "archive.tar", "b", "c-folder", "d.dir", "\u00C4", "\uFF5E",
+        "\U0001F600"}},
+      {"list shows whole names", true, false,
+       {"(Parent)", "B.png", "a", "archive.tar.gz", "b.txt", "c-folder", "d.dir", "\u00C4.png",
+        "\uFF5E", "\U0001F600.png"}},
+      {"hidden entries when shown", true, true,
+       {"(Parent)", ".config", ".hidden", "B.png", "a", "archive.tar.gz", "b.txt", "c-folder",
+        "d.dir", "\u00C4.png", "\uFF5E", "\U0001F600.png"}},
+      {"hidden entries in the grid keep their dot", false, true,
+       {"(Parent)", ".config", ".hidden", "B", "a", "archive.tar", "b", "c-folder", "d.dir",
+        "\u00C4", "\uFF5E", "\U0001F600"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    preferences.setString(kSaveDialogViewKey, c.list ? "list" : "grid");
+    auto dialog = makeDialog();
+    EXPECT_FALSE(dialog->showHiddenFilesAction()->isChecked());
+    dialog->showHiddenFilesAction()->setChecked(c.showHidden);
+    EXPECT_EQ(dialog->listedEntries(), c.expected);
+    ASSERT_EQ(dialog->listing()->count(), c.expected.size());
+    EXPECT_EQ(dialog->listing()->item(0)->text(), "(Parent)");
+  }
+}
+
+TEST_F(ListingTest, TheRootHasNoParentEntryAndParentGoesUp) {
+  auto dialog = makeDialog();
+  dialog->clickEntry("c-folder");
+  EXPECT_EQ(dialog->currentFolder(), q(home.path() / "c-folder"));
+  EXPECT_EQ(dialog->listedEntries(), QStringList{"(Parent)"});
+  dialog->clickEntry("(Parent)");
+  EXPECT_EQ(dialog->currentFolder(), q(home.path()));
+  dialog->openFolder("/");
+  ASSERT_FALSE(dialog->listedEntries().isEmpty());
+  EXPECT_NE(dialog->listedEntries().front(), "(Parent)");
+  EXPECT_TRUE(dialog->listedEntries().contains("tmp"));
+}
+
+TEST_F(ListingTest, ClicksOpenFoldersAndCopyFileNames) {
+  auto dialog = makeDialog();
+  QListWidget* listing = dialog->listing();
+  auto click = [&](const QString& shown) {
+    const int row = dialog->listedEntries().indexOf(shown);
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(listing->viewport(), Qt::LeftButton, {},
+                      listing->visualItemRect(listing->item(row)).center());
+    test::settle();
+  };
+  click("archive.tar");  // the grid's text; the field gets the whole name
+  EXPECT_EQ(dialog->fileNameField()->text(), "archive.tar.gz");
+  EXPECT_EQ(dialog->currentFolder(), q(home.path()));
+  click("d.dir");
+  EXPECT_EQ(dialog->currentFolder(), q(home.path() / "d.dir"));
+  EXPECT_EQ(dialog->fileNameField()->text(), "archive.tar.gz");
+  EXPECT_EQ(completions, 0);
+}
+
+TEST_F(SaveDialogTest, PathButtonsNameEachPartAndOpenIt) {
+  fs::create_directories(home.path() / "a" / "b");
+  auto dialog = makeDialog();
+  dialog->openFolder(q(home.path() / "a" / "b"));
+  QStringList expected{"/"};
+  for (const auto& part : (home.path() / "a" / "b").relative_path()) expected << q(part);
+  EXPECT_EQ(dialog->pathButtons(), expected);
+  test::settle();
+
+  QPushButton* a = nullptr;
+  for (auto* button : dialog->findChildren<QPushButton*>())
+    if (button->text() == "a" && button->isVisible()) a = button;
+  ASSERT_NE(a, nullptr);
+  QTest::mouseClick(a, Qt::LeftButton);
+  test::settle();
+  EXPECT_EQ(dialog->currentFolder(), q(home.path() / "a"));
+  EXPECT_EQ(dialog->pathButtons().back(), "a");
+}
+
+TEST_F(SaveDialogTest, TheBottomRowHoldsTheProposedNameWithTheFocusAndSaveEnabledWhileNotEmpty) {
+  auto dialog = makeDialog("N1.png");
+  QLineEdit* field = dialog->fileNameField();
+  EXPECT_EQ(field->text(), "N1.png");
+  EXPECT_EQ(field->placeholderText(), "Enter filename");
+  EXPECT_EQ(dialog->focusWidget(), field);
+  EXPECT_EQ(dialog->titleLabel()->text(), "Save File");
+  EXPECT_EQ(dialog->cancelButton()->text(), "Cancel");
+  EXPECT_EQ(dialog->saveButton()->text(), "Save");
+  EXPECT_TRUE(dialog->saveButton()->isDefault());
+  EXPECT_EQ(dialog->showHiddenFilesAction()->text(), "Show Hidden Files");
+  EXPECT_TRUE(dialog->saveButton()->isEnabled());
+
+  struct Case {
+    const char* name;
+    QString text;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {"emptied", "", false}, {"one blank", " ", true}, {"typed", "x", true}, {"emptied again", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    field->setText(c.text);
+    EXPECT_EQ(dialog->saveButton()->isEnabled(), c.enabled);
+  }
+  // Enter in an empty field saves nothing and keeps the dialog.
+  QTest::keyClick(field, Qt::Key_Return);
+  test::settle();
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(completions, 0);
+}
+
+TEST_F(SaveDialogTest, TheViewChoiceIsStoredAndUsedByLaterDialogsAlsoAfterARestart) {
+  touch(home.path() / "qr.png");
+  {
+    auto dialog = makeDialog();
+    EXPECT_TRUE(dialog->isGridView());
+    EXPECT_TRUE(dialog->listedEntries().contains("qr"));
+    dialog->viewButton()->click();
+    EXPECT_FALSE(dialog->isGridView());
+    EXPECT_TRUE(dialog->listedEntries().contains("qr.png"));
+    EXPECT_EQ(preferences.getString(kSaveDialogViewKey), "list");
+  }
+  EXPECT_FALSE(makeDialog()->isGridView());
+
+  const fs::path file = data.path() / "preferences.json";
+  ASSERT_TRUE(preferences.save(file).has_value());
+  preferences = Preferences::load(file);
+  {
+    auto dialog = makeDialog();
+    EXPECT_FALSE(dialog->isGridView());
+    EXPECT_TRUE(dialog->listedEntries().contains("qr.png"));
+    dialog->viewButton()->click();
+    EXPECT_EQ(preferences.getString(kSaveDialogViewKey), "grid");
+  }
+  EXPECT_TRUE(makeDialog()->isGridView());
+}
+
+class CreateFolderTest : public SaveDialogTest {
+ protected:
+  QDialog* openForm(SaveDialog* dialog) {
+    dialog->createFolderButton()->click();
+    test::settle();
+    for (auto* form : dialog->findChildren<QDialog*>("newFolderForm"))
+      if (form->isVisible()) return form;
+    return nullptr;
+  }
+  void create(QDialog* form, const QString& name) {
+    form->findChild<QLineEdit*>("newFolderName")->setText(name);
+    form->findChild<QPushButton*>("newFolderCreate")->click();
+    test::settle();
+  }
+};
+
+TEST_F(CreateFolderTest, TheFormCreatesTheFolderWithItsParentsAndRefreshes) {
+  auto dialog = makeDialog();
+  QDialog* form = openForm(dialog.get());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->windowTitle(), "New Folder");
+  EXPECT_TRUE(form->isModal());
+  EXPECT_EQ(form->findChild<QPushButton*>("newFolderCreate")->text(), "Create Folder");
+  EXPECT_EQ(form->findChild<QPushButton*>("newFolderCancel")->text(), "Cancel");
+  bool hasNameLabel = false;
+  for (auto* label : form->findChildren<QLabel*>()) hasNameLabel |= label->text() == "Name";
+  EXPECT_TRUE(hasNameLabel);
+
+  create(form, "");
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_TRUE(fs::is_empty(home.path()));
+
+  create(form, "x/y");
+  EXPECT_TRUE(fs::is_directory(home.path() / "x" / "y"));
+  EXPECT_TRUE(dialog->listedEntries().contains("x"));
+  EXPECT_EQ(dialog->currentFolder(), q(home.path()));
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(completions, 0);
+}
+
+TEST_F(CreateFolderTest, AFailureShowsTheErrorDialog) {
+  touch(home.path() / "plain");
+  auto dialog = makeDialog();
+  QDialog* form = openForm(dialog.get());
+  ASSERT_NE(form, nullptr);
+  create(form, "plain/sub");
+  MessageDialog* error = test::onlyMessage();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->windowTitle(), "Error");
+  EXPECT_EQ(error->text(), "Folder cannot be created");
+  EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(SaveDialogTest, TheCompletionRunsOnceWithTheOutcome) {
+  struct Case {
+    const char* name;
+    std::function<void(SaveDialog*)> close;
+    bool writer;
+    bool error;
+  };
+  const Case cases[] = {
+      {"cancel", [](SaveDialog* d) { d->cancelButton()->click(); }, false, false},
+      {"save", [](SaveDialog* d) { d->saveButton()->click(); }, true, false},
+      {"save into a missing folder",
+       [](SaveDialog* d) {
+         d->fileNameField()->setText("missing/x.png");
+         d->saveButton()->click();
+       },
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    completions = 0;
+    {
+      auto dialog = makeDialog("once.png");
+      c.close(dialog.get());
+      test::settle();
+      EXPECT_FALSE(dialog->isVisible());
+      dialog->reject();  // a late close must not report a second outcome
+    }
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(gotWriter, c.writer);
+    EXPECT_EQ(gotError, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace getid
