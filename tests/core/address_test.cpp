@@ -171,7 +171,10 @@ TEST(CheckAddress, GivesTheTrimmedTextOrTheMessage) {
       {"ipv4-compatible", "::192.168.1.20", "Not a private IP address", false},
       {"trimmed ipv4", " \t192.168.1.20\u00A0\u3000", "192.168.1.20", true},
       {"capitals kept, not normalised", "  FD00:0000::0001 ", "FD00:0000::0001", true},
+      {"fd00", "fd00::1", "fd00::1", true},
+      {"FD00 in capitals", "FD00::1", "FD00::1", true},
       {"fc00", "fc00::1", "fc00::1", true},
+      {"ipv6 in ideographic spaces and tabs", "\u3000\tfd00::1\t\u3000", "fd00::1", true},
       {"mapped stays as typed", "::ffff:192.168.1.20", "::ffff:192.168.1.20", true},
       {"mapped in hex stays as typed", "::FFFF:C0A8:114", "::FFFF:C0A8:114", true},
   };
