@@ -4,3 +4,7 @@ set(client_test_libs getid_device getid_fake_device)
 getid_test(NAME client_requests_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_requests_test.cpp LIBS ${client_test_libs})
 target_include_directories(client_requests_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_failures_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_failures_test.cpp LIBS ${client_test_libs})
+target_include_directories(client_failures_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
