@@ -246,24 +246,32 @@ TEST(FakeDevice, EachAcceptedConnectionGetsTheNextIndex) {
 }
 
 TEST(FakeDevice, RepliesEndTheConnectionAsTheyAsk) {
+  const std::string full = "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody";
   struct Case {
     const char* name;
+    std::string bytes;
     Reply::Then then;
     const char* requestField;
     boost::system::error_code end;
   };
   const std::vector<Case> cases{
-      {"close sends FIN", Reply::Then::Close, "", asio::error::eof},
-      {"reset sends RST", Reply::Then::Reset, "", asio::error::connection_reset},
-      {"Connection: close from the client", Reply::Then::KeepOpen, "Connection: close\r\n", asio::error::eof},
-      {"keep open", Reply::Then::KeepOpen, "", asio::error::timed_out},
+      {"close sends FIN", full, Reply::Then::Close, "", asio::error::eof},
+      {"reset sends RST", full, Reply::Then::Reset, "", asio::error::connection_reset},
+      {"Connection: close from the client", full, Reply::Then::KeepOpen, "Connection: close\r\n",
+       asio::error::eof},
+      {"keep open", full, Reply::Then::KeepOpen, "", asio::error::timed_out},
+      {"close without a reply", "", Reply::Then::Close, "", asio::error::eof},
+      {"reset without a reply", "", Reply::Then::Reset, "", asio::error::connection_reset},
+      {"reset halfway through the head", "HTTP/1.1 200", Reply::Then::Reset, "",
+       asio::error::connection_reset},
   };
   FakeDevice device(test::uniqueLoopback());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    device.setScenario([then = c.then](const RecordedRequest&) {
-      Reply reply = response("HTTP/1.1 200 OK", {}, "body");
-      reply.then = then;
+    device.setScenario([&c](const RecordedRequest&) {
+      Reply reply;
+      reply.bytes = c.bytes;
+      reply.then = c.then;
       return reply;
     });
     RawClient client;
@@ -272,7 +280,7 @@ TEST(FakeDevice, RepliesEndTheConnectionAsTheyAsk) {
     // Give an RST time to arrive after the data, so the read sees both.
     std::this_thread::sleep_for(100ms);
     const auto got = client.read(500ms);
-    EXPECT_EQ(got.data, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody");
+    EXPECT_EQ(got.data, c.bytes);
     EXPECT_EQ(got.end, c.end) << got.end.message();
   }
 }
