@@ -429,8 +429,8 @@ void SaveDialog::reject() {
 }
 
 void SaveDialog::keyPressEvent(QKeyEvent* event) {
-  // Enter saves only from the file-name field (its returnPressed), never through the default
-  // button from elsewhere, and never twice.
+  // Enter saves only from the file-name field (its returnPressed); an Enter that the listing or
+  // the places pass on must not press the default button.
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     event->accept();
     return;

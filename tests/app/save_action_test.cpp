@@ -11,6 +11,7 @@
 
 #include "png_writer.h"
 #include "save_png_checks.h"
+#include "storage.h"
 #include "save_test_support.h"
 #include "test_support.h"
 
@@ -151,6 +152,21 @@ TEST_F(SaveActionTest, TheImageIsReadAtConfirmationNotAtThePress) {
   dialog->saveButton()->click();
   test::settle();
   test::expectSavedQrCode(home.path() / "OLD.png", *image, "NEW");
+}
+
+TEST_F(SaveActionTest, ASaveIntoTheAppFilesMakesLaterDialogsStartThere) {
+  showQrCodeFor("N1");
+  fs::create_directories(documentsFolder());  // empty: not yet the start folder
+  SaveDialog* first = press();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->currentFolder(), QString::fromStdString(home.path().string()));
+  first->openFolder(QString::fromStdString(documentsFolder().string()));
+  saveAs(first, "N1.png");
+
+  SaveDialog* second = press();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->currentFolder(), QString::fromStdString(documentsFolder().string()));
+  EXPECT_TRUE(second->places().contains("App Files"));
 }
 
 TEST_F(SaveActionTest, CancelWritesNothingAndShowsNothing) {

@@ -266,6 +266,21 @@ TEST_F(SaveDialogTest, TheBottomRowHoldsTheProposedNameWithTheFocusAndSaveEnable
   EXPECT_EQ(completions, 0);
 }
 
+TEST_F(SaveDialogTest, EnterOutsideTheFileNameFieldDoesNotSave) {
+  touch(home.path() / "N1.png");
+  auto dialog = makeDialog("new.png");
+  for (QWidget* widget : {static_cast<QWidget*>(dialog->listing()),
+                          static_cast<QWidget*>(dialog->placesList())}) {
+    SCOPED_TRACE(widget->objectName().toStdString());
+    widget->setFocus();
+    QTest::keyClick(widget, Qt::Key_Return);
+    test::settle();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(completions, 0);
+  }
+  EXPECT_FALSE(fs::exists(home.path() / "new.png"));
+}
+
 TEST_F(SaveDialogTest, TheViewChoiceIsStoredAndUsedByLaterDialogsAlsoAfterARestart) {
   touch(home.path() / "qr.png");
   {
