@@ -1,7 +1,10 @@
 #include "save_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <fstream>
 
@@ -155,6 +158,44 @@ TEST(WritePng, TheFirstFailingWriteIsTheError) {
   auto written = writePng(test::qrImageFor("N1"), *file);
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().message, "write /dev/full: No space left on device");
+}
+
+// Limits the size of files this process writes, for the scope.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);  // report EFBIG instead of ending the process
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previous_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previous_)(int) = nullptr;
+};
+
+TEST(WritePng, AWriteFailureMidwayLeavesWhatWasWrittenBefore) {
+  test::TempDir dir;
+  const fs::path path = dir.path() / "partial.png";
+  auto file = SaveFile::open(path);
+  ASSERT_TRUE(file.has_value());
+  std::expected<void, Error> written;
+  {
+    FileSizeLimit limit(100);
+    written = writePng(test::qrImageFor("N1"), *file);
+  }
+  file->close();
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message, "write " + path.generic_string() + ": File too large");
+  const std::string partial = readAll(path);
+  EXPECT_EQ(partial.size(), 100u);
+  EXPECT_EQ(partial.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
 }
 
 }  // namespace
