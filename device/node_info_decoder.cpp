@@ -1,5 +1,6 @@
 #include "node_info_decoder.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,14 @@ void appendUtf8(std::string& out, std::uint32_t cp) {
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Bytes that end a run of plain string content: the quote, the backslash, control characters.
+constexpr auto kStringStop = [] {
+  std::array<bool, 256> stop{};
+  for (int c = 0; c < 0x20; ++c) stop[c] = true;
+  stop['"'] = stop['\\'] = true;
+  return stop;
+}();
 
 // A member name under Unicode simple case folding, as far as our names need it: ASCII letters
 // fold to lower case; U+017F LONG S folds to 's' and U+212A KELVIN SIGN to 'k', the only
@@ -140,7 +149,7 @@ struct NodeInfoDecoder::Scanner {
   }
 
   void wrongKind(std::string_view kind) {
-    if (!typeError.empty()) return;
+    if (slot == Slot::Skip || !typeError.empty()) return;
     switch (slot) {
       case Slot::Root:
         typeError = "cannot decode " + std::string(kind) + " into value of type NodeInfo";
@@ -354,7 +363,7 @@ struct NodeInfoDecoder::Scanner {
   // character or the end of the chunk.
   std::size_t stringRun(const unsigned char* p, std::size_t i, std::size_t n) {
     if (!capture) {
-      while (i < n && p[i] != '"' && p[i] != '\\' && p[i] >= 0x20) ++i;
+      while (i < n && !kStringStop[p[i]]) ++i;
       return i;
     }
     while (i < n) {
@@ -364,7 +373,7 @@ struct NodeInfoDecoder::Scanner {
         flushUtf8();
         flushPendingHigh();
         std::size_t end = i + 1;
-        while (end < n && p[end] < 0x80 && p[end] >= 0x20 && p[end] != '"' && p[end] != '\\') ++end;
+        while (end < n && p[end] < 0x80 && !kStringStop[p[end]]) ++end;
         capture->append(reinterpret_cast<const char*>(p + i), end - i);
         i = end;
       } else {
@@ -555,7 +564,12 @@ struct NodeInfoDecoder::Scanner {
           }
           break;
         default:  // number states
-          if (numberByte(c)) {
+          if (state == State::NumberInt || state == State::NumberFrac ||
+              state == State::NumberExpDigits) {
+            while (i < n && isDigit(p[i])) ++i;
+            if (i == n) break;
+          }
+          if (numberByte(p[i])) {
             ++i;
           } else {
             endValue();  // the byte is looked at again after the number

@@ -97,8 +97,10 @@ bool hostByteAllowed(char c) {
 }
 
 std::expected<void, std::string> checkPort(std::string_view port) {
+  unsigned long value = 0;
   const bool digits = std::all_of(port.begin(), port.end(), isAsciiDigit);
-  if (!digits || port.size() > 5 || (!port.empty() && std::stoul(std::string(port)) > 65535))
+  for (std::size_t i = 0; digits && i < port.size() && i < 6; ++i) value = value * 10 + (port[i] - '0');
+  if (!digits || port.size() > 5 || value > 65535)
     return std::unexpected("invalid port " + quoteForMessage(":" + std::string(port)) +
                            " after host");
   return {};
