@@ -98,11 +98,14 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
   return options;
 }
 
-std::string usageText() {
+std::string usageSynopsis() {
   return "usage: getid-cli [--json] [--save DIR] [--jobs N] [--] ADDRESS|RANGE|- ...\n"
          "       getid-cli --qr TEXT --out FILE.png\n"
-         "       getid-cli --help | --version\n"
-         "\n"
+         "       getid-cli --help | --version\n";
+}
+
+std::string usageText() {
+  return usageSynopsis() + "\n"
          "Looks up the node ID of each device: ADDRESS is a private IPv4 or IPv6 address, RANGE a\n"
          "private CIDR range (at most 65536 addresses), - reads addresses from standard input, one\n"
          "per line. Results are printed one line per address, in input order.\n"

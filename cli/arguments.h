@@ -30,6 +30,9 @@ struct CliOptions {
 // `args` excludes the program name. The error is a one-line reason for the usage message.
 std::expected<CliOptions, Error> parseArguments(std::span<const std::string> args);
 
+// The two command forms, for a usage error on standard error.
+std::string usageSynopsis();
+// The synopsis with what each option does, for --help.
 std::string usageText();
 
 }  // namespace getid::cli

@@ -5,7 +5,6 @@ add_library(getid_cli_pieces STATIC
   ${CMAKE_CURRENT_LIST_DIR}/address_range.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_format.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ordered_output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qr_command.cpp)

@@ -3,35 +3,46 @@
 #include "address.h"
 #include "lookup_outcome.h"
 #include "ordered_output.h"
+#include "output_format.h"
 #include "save_target.h"
 
 namespace getid::cli {
+namespace {
 
-LookupLine lookupLine(std::string input, std::string_view checkedAddress,
-                      const device::GetIdResult& result,
-                      const std::optional<std::filesystem::path>& saveDir) {
-  LookupLine line{std::move(input), std::unexpected(Error{})};
-  if (!result) {
-    line.result = std::unexpected(Error{failedToGetIdMessage(result.error())});
-    return line;
-  }
-  LookupOutcome outcome = lookupOutcome(checkedAddress, result->oemName, result->nodeId);
-  if (!outcome.image) {
-    line.result = std::unexpected(outcome.image.error());
-    return line;
-  }
-  LookupSuccess success{outcome.nodeId, result->oemName, outcome.qrText, outcome.consoleLine, {}};
-  if (saveDir) {
-    const auto saved = saveQrCode(*saveDir, outcome.nodeId, *outcome.image);
-    if (!saved) {
-      line.result = std::unexpected(saved.error());
-      return line;
-    }
-    success.pngPath = *saved;
-  }
-  line.result = std::move(success);
-  return line;
+// A finished lookup waiting for its turn; the image is kept only until it is saved.
+struct FinishedLookup {
+  LookupLine line;
+  std::optional<IndexedImage> image;
+};
+
+FinishedLookup failed(std::string input, Error error) {
+  return {LookupLine{std::move(input), std::unexpected(std::move(error))}, std::nullopt};
 }
+
+FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
+                            const device::GetIdResult& result) {
+  if (!result) return failed(std::move(input), Error{failedToGetIdMessage(result.error())});
+  LookupOutcome outcome = lookupOutcome(checkedAddress, result->oemName, result->nodeId);
+  if (!outcome.image) return failed(std::move(input), outcome.image.error());
+  return {LookupLine{std::move(input), LookupSuccess{outcome.nodeId, result->oemName, outcome.qrText,
+                                                     outcome.consoleLine, std::nullopt}},
+          std::move(*outcome.image)};
+}
+
+// Returns false when the save failed and turned the line into a failure.
+bool saveInto(FinishedLookup& finished, const std::filesystem::path& folder) {
+  LookupSuccess& success = *finished.line.result;
+  const auto saved = saveQrCode(folder, success.nodeId, *finished.image);
+  finished.image.reset();
+  if (!saved) {
+    finished.line.result = std::unexpected(saved.error());
+    return false;
+  }
+  success.pngPath = *saved;
+  return true;
+}
+
+}  // namespace
 
 RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings& settings,
                       const AsyncLookup& lookup,
@@ -39,12 +50,22 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
                       const std::function<void(std::size_t done, std::size_t failed)>& onProgress) {
   RunSummary summary{inputs.size(), 0};
   std::size_t done = 0;
-  OrderedOutput output(writeLine);
-  const auto finish = [&](std::size_t inputIndex, const LookupLine& line) {
-    if (!line.result) ++summary.failed;
-    ++done;
-    output.complete(inputIndex, settings.json ? formatJsonLine(line) : formatTextLine(line));
+  const auto report = [&] {
     if (onProgress) onProgress(done, summary.failed);
+  };
+  OrderedOutput<FinishedLookup> output([&](std::size_t, FinishedLookup& finished) {
+    if (finished.image && settings.saveDir && !saveInto(finished, *settings.saveDir)) {
+      ++summary.failed;
+      report();
+    }
+    writeLine(settings.json ? formatJsonLine(finished.line) : formatTextLine(finished.line));
+  });
+  const auto finish = [&](std::size_t inputIndex, FinishedLookup finished) {
+    if (!finished.line.result) ++summary.failed;
+    if (!settings.saveDir) finished.image.reset();
+    ++done;
+    output.complete(inputIndex, std::move(finished));
+    report();
   };
 
   // Inputs that fail the check are finished at once; the rest go to the device.
@@ -53,7 +74,7 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     auto checked = checkAddress(inputs[i]);
     if (!checked) {
-      finish(i, LookupLine{inputs[i], std::unexpected(checked.error())});
+      finish(i, failed(inputs[i], checked.error()));
       continue;
     }
     addresses.push_back(std::move(*checked));
@@ -62,7 +83,7 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
 
   runBatch(addresses, settings.jobs, lookup, [&](std::size_t index, device::GetIdResult result) {
     const std::size_t inputIndex = inputOfAddress[index];
-    finish(inputIndex, lookupLine(inputs[inputIndex], addresses[index], result, settings.saveDir));
+    finish(inputIndex, finishLookup(inputs[inputIndex], addresses[index], result));
   });
   return summary;
 }

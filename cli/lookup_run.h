@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "batch.h"
-#include "output_format.h"
 
 namespace getid::cli {
 
@@ -23,15 +22,11 @@ struct RunSummary {
   std::size_t failed = 0;
 };
 
-// What one finished lookup shows: the window's outcome (QR text, console line, QR failure) and,
-// with a save folder, the saved file or the write failure.
-LookupLine lookupLine(std::string input, std::string_view checkedAddress,
-                      const device::GetIdResult& result,
-                      const std::optional<std::filesystem::path>& saveDir);
-
-// Checks every input with checkAddress, looks up those that pass through `lookup` (at most
-// settings.jobs at once) and hands the formatted lines to `writeLine` in input order, each as
-// soon as all earlier ones are out. `onProgress(done, failed)` follows every finished input.
+// Checks every input with checkAddress and looks up those that pass through `lookup` (at most
+// settings.jobs at once). Each result becomes the window's outcome (QR text, console line, QR
+// failure) and, with a save folder, a saved PNG; lines go to `writeLine` in input order, each as
+// soon as all earlier ones are out. Saves happen in that order too, so numbered names follow the
+// input. `onProgress(done, failed)` follows every change of the counts.
 RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings& settings,
                       const AsyncLookup& lookup,
                       const std::function<void(const std::string& line)>& writeLine,

@@ -33,7 +33,7 @@ using namespace getid::cli;
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
 
 int usageFailure(const std::string& reason) {
-  std::fprintf(stderr, "getid-cli: %s\n%s", reason.c_str(), usageText().c_str());
+  std::fprintf(stderr, "getid-cli: %s\n%s", reason.c_str(), usageSynopsis().c_str());
   return kExitUsage;
 }
 

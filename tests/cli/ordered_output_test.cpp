@@ -10,7 +10,7 @@ namespace {
 
 TEST(OrderedOutput, WritesEachLineOnceAllEarlierOnesAreOut) {
   std::vector<std::string> written;
-  OrderedOutput output([&](const std::string& line) { written.push_back(line); });
+  OrderedOutput<std::string> output([&](std::size_t, std::string& line) { written.push_back(line); });
 
   output.complete(2, "c");
   output.complete(1, "b");
@@ -30,7 +30,7 @@ TEST(OrderedOutput, WritesEachLineOnceAllEarlierOnesAreOut) {
 
 TEST(OrderedOutput, InOrderCompletionWritesAtOnceAndRepeatsAreIgnored) {
   std::vector<std::string> written;
-  OrderedOutput output([&](const std::string& line) { written.push_back(line); });
+  OrderedOutput<std::string> output([&](std::size_t, std::string& line) { written.push_back(line); });
   output.complete(0, "a");
   EXPECT_EQ(written.size(), 1u);
   output.complete(0, "again");

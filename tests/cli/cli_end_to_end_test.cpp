@@ -1,0 +1,306 @@
+// The built getid-cli against fake devices on private addresses of the test network namespace.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli_process.h"
+#include "fake_device.h"
+#include "getid_version.h"
+#include "lookup_outcome.h"
+#include "png_writer.h"
+#include "qr_image.h"
+#include "qr_text.h"
+#include "qr_symbol.h"
+#include "test_support.h"
+
+namespace getid::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CliInvocation;
+using test::CliRun;
+using test::runCli;
+using tools::FakeDevice;
+using tools::Reply;
+
+namespace fs = std::filesystem;
+
+class CliEndToEnd : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Private addresses exist only inside the namespace; outside it these tests must fail.
+    ASSERT_TRUE(getid::test::inTestNetns()) << "not inside the test network namespace (GETID_IN_NETNS=1)";
+  }
+
+  // Each run gets this test's own home, so no real preferences file is ever read.
+  CliRun cli(std::vector<std::string> args, std::string standardInput = {}, bool stderrOnTerminal = false) {
+    return runCli(CliInvocation{std::move(args), std::move(standardInput),
+                                {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + dataHome().string()},
+                                stderrOnTerminal});
+  }
+  fs::path dataHome() const { return home_.path() / "share"; }
+
+ private:
+  getid::test::TempDir home_;
+};
+
+tools::Scenario delayed(tools::Scenario inner, std::chrono::milliseconds delay) {
+  return [inner = std::move(inner), delay](const tools::RecordedRequest& request) {
+    Reply reply = inner(request);
+    reply.delay = delay;
+    return reply;
+  };
+}
+
+tools::Scenario silent() {
+  return [](const tools::RecordedRequest&) {
+    Reply reply;
+    reply.silent = true;
+    return reply;
+  };
+}
+
+std::unique_ptr<FakeDevice> device(const std::string& address, std::string nodeId, std::string oem = "X") {
+  auto fake = std::make_unique<FakeDevice>(address);
+  fake->setScenario(tools::standardDevice(std::move(nodeId), std::move(oem)));
+  return fake;
+}
+
+std::string okLine(const std::string& address, const std::string& nodeId) {
+  return address + "\t" + nodeId + "\t" + nodeId + "\t" + consoleLine(address, nodeId) + "\n";
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line + "\n");
+  return out;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string pngOfLookup(const std::string& address, const std::string& oem, const std::string& nodeId) {
+  return *encodePngBytes(*lookupOutcome(address, oem, nodeId).image);
+}
+
+TEST_F(CliEndToEnd, SingleLookupsOverIpv4AndIpv6) {
+  const auto v4 = device("10.200.1.1", "NODE-V4-123456");
+  const auto v6 = device("fd00::2", "NODE-V6-abcdef", "Tolvane");
+
+  const CliRun text = cli({"10.200.1.1"});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, okLine("10.200.1.1", "NODE-V4-123456"));
+  EXPECT_EQ(text.err, "");  // no terminal: no progress line
+
+  const CliRun json = cli({"--json", " fd00::2\t"});
+  EXPECT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(json.out,
+            "{\"input\":\" fd00::2\\t\",\"ok\":true,\"nodeId\":\"NODE-V6-abcdef\",\"oemName\":\"Tolvane\","
+            "\"qrText\":\"https://bind.tolvane.com/antbind?device_id=NODE-V6-abcdef\","
+            "\"console\":\"[web console]: http://fd00::2:28889  [password]:abcdef\",\"png\":null}\n");
+
+  // The window's default password, since this home holds no preferences.
+  const auto requests = v4->requests();
+  ASSERT_FALSE(requests.empty());
+  EXPECT_EQ(requests.front().body, "{\"password\":\"870293\"}");
+  ASSERT_FALSE(v6->requests().empty());
+  EXPECT_EQ(v6->requests().front().field("Host"), "fd00::2:28889");
+}
+
+TEST_F(CliEndToEnd, BatchOf64StaysInInputOrderWhileFinishingOutOfOrder) {
+  std::vector<std::unique_ptr<FakeDevice>> devices;
+  std::string standardInput;
+  for (int i = 1; i <= 64; ++i) {
+    const std::string address = "10.200.1." + std::to_string(i);
+    char nodeId[32];
+    std::snprintf(nodeId, sizeof nodeId, "BATCH-NODE-%02d", i);
+    auto fake = std::make_unique<FakeDevice>(address);
+    // Later inputs answer sooner, so completion order runs against input order.
+    fake->setScenario(delayed(tools::standardDevice(nodeId, "X"), std::chrono::milliseconds((64 - i) % 16 * 20)));
+    devices.push_back(std::move(fake));
+    standardInput += address + (i % 2 ? "\r\n" : "\n");
+  }
+  const CliRun run = cli({"--jobs", "8", "-"}, standardInput);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto got = lines(run.out);
+  ASSERT_EQ(got.size(), 64u) << run.out;
+  for (int i = 1; i <= 64; ++i) {
+    char nodeId[32];
+    std::snprintf(nodeId, sizeof nodeId, "BATCH-NODE-%02d", i);
+    EXPECT_EQ(got[i - 1], okLine("10.200.1." + std::to_string(i), nodeId));
+  }
+  for (const auto& fake : devices) EXPECT_EQ(fake->requests().size(), 2u) << fake->address();
+}
+
+TEST_F(CliEndToEnd, FailuresAreLinesOfTheirOwnAndExitOne) {
+  const auto good = device("10.200.2.1", "GOOD-000001");
+  FakeDevice mute("10.200.2.2");
+  mute.setScenario(silent());
+  FakeDevice locked("10.200.2.3");
+  locked.setScenario(tools::standardDevice("LOCKED-1", "X", "another password"));
+
+  const CliRun run = cli({"--jobs", "3", "10.200.2.1", "10.200.2.2", "10.200.2.3", "8.8.8.8", "10.200.2.300",
+                             "", "10.200.2.9"});
+  EXPECT_EQ(run.exitCode, 1);
+  const auto got = lines(run.out);
+  ASSERT_EQ(got.size(), 7u) << run.out;
+  EXPECT_EQ(got[0], okLine("10.200.2.1", "GOOD-000001"));
+  EXPECT_EQ(got[1].rfind("10.200.2.2\tFailed to get ID: Post \"http://10.200.2.2:28889/api/signin\": ", 0), 0u)
+      << got[1];
+  EXPECT_EQ(got[2], "10.200.2.3\tFailed to get ID: 401 Unauthorized\n");
+  EXPECT_EQ(got[3], "8.8.8.8\tNot a private IP address\n");
+  EXPECT_EQ(got[4], "10.200.2.300\tInvalid IP address\n");
+  EXPECT_EQ(got[5], "\tIP address is empty\n");
+  EXPECT_EQ(got[6].rfind("10.200.2.9\tFailed to get ID: Post \"http://10.200.2.9:28889/api/signin\": ", 0), 0u)
+      << got[6];
+  // The silent device costs the 2-second sign-in limit, no more.
+  EXPECT_GE(run.elapsed, 1.8s);
+  EXPECT_LT(run.elapsed, 15s);
+}
+
+TEST_F(CliEndToEnd, EachLineLeavesAsSoonAsTheOrderAllows) {
+  const auto fast = device("10.200.3.1", "FAST-000001");
+  FakeDevice mute("10.200.3.2");
+  mute.setScenario(silent());
+  const CliRun run = cli({"10.200.3.1", "10.200.3.2"});
+  EXPECT_EQ(run.exitCode, 1);
+  ASSERT_TRUE(run.firstLine);
+  // The first line is out long before the silent device's 2 seconds have passed.
+  EXPECT_LT(*run.firstLine + 1s, run.elapsed) << run.firstLine->count() << " of " << run.elapsed.count();
+  EXPECT_EQ(lines(run.out).size(), 2u);
+}
+
+TEST_F(CliEndToEnd, RangesExpandToEveryHostAddress) {
+  const auto a = device("10.200.4.1", "RANGE-0001");
+  const auto b = device("10.200.4.2", "RANGE-0002");
+  const auto c = device("fd00::4:1", "RANGE-V6-01");
+  const CliRun run = cli({"10.200.4.0/30", "fd00::4:0/127"});
+  EXPECT_EQ(run.exitCode, 1);  // fd00::4:0 has no device
+  const auto got = lines(run.out);
+  ASSERT_EQ(got.size(), 4u) << run.out;
+  EXPECT_EQ(got[0], okLine("10.200.4.1", "RANGE-0001"));
+  EXPECT_EQ(got[1], okLine("10.200.4.2", "RANGE-0002"));
+  EXPECT_EQ(got[2].rfind("fd00::4:0\tFailed to get ID: Post \"http://fd00::4:0:28889/api/signin\": ", 0), 0u)
+      << got[2];
+  EXPECT_EQ(got[3], okLine("fd00::4:1", "RANGE-V6-01"));
+}
+
+TEST_F(CliEndToEnd, SaveWritesTheWindowsPngUnderNumberedNames) {
+  getid::test::TempDir dir;
+  const auto one = device("10.200.5.1", "SAME-NODE-ID");
+  // Finishes last, yet its input comes first: numbering follows the input.
+  one->setScenario(delayed(tools::standardDevice("SAME-NODE-ID", "X"), 300ms));
+  const auto two = device("10.200.5.2", "SAME-NODE-ID", "Tolvane");
+  const auto three = device("10.200.5.3", "../OTHER");
+  std::ofstream(dir.path() / "_._OTHER.png") << "not ours";
+
+  const CliRun run = cli({"--json", "--save", dir.path().string(), "10.200.5.1", "10.200.5.2", "10.200.5.3"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const auto got = lines(run.out);
+  ASSERT_EQ(got.size(), 3u) << run.out;
+  const std::string folder = dir.path().generic_string();
+  EXPECT_NE(got[0].find(",\"png\":\"" + folder + "/SAME-NODE-ID.png\"}"), std::string::npos) << got[0];
+  EXPECT_NE(got[1].find(",\"png\":\"" + folder + "/SAME-NODE-ID-2.png\"}"), std::string::npos) << got[1];
+  EXPECT_NE(got[2].find(",\"png\":\"" + folder + "/_._OTHER-2.png\"}"), std::string::npos) << got[2];
+
+  EXPECT_EQ(readFile(dir.path() / "SAME-NODE-ID.png"), pngOfLookup("10.200.5.1", "X", "SAME-NODE-ID"));
+  EXPECT_EQ(readFile(dir.path() / "SAME-NODE-ID-2.png"), pngOfLookup("10.200.5.2", "Tolvane", "SAME-NODE-ID"));
+  EXPECT_EQ(readFile(dir.path() / "_._OTHER-2.png"), pngOfLookup("10.200.5.3", "X", "../OTHER"));
+  EXPECT_EQ(readFile(dir.path() / "_._OTHER.png"), "not ours");
+
+  // A folder that cannot take the file makes that line a failure with the open message.
+  const CliRun missing = cli({"--save", (dir.path() / "none").string(), "10.200.5.1"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.out, "10.200.5.1\topen " + folder + "/none/SAME-NODE-ID.png: No such file or directory\n");
+}
+
+TEST_F(CliEndToEnd, PasswordComesFromThePreferencesFile) {
+  const fs::path prefs = dataHome() / "dornaly" / "dornaly.getid" / "preferences.json";
+  fs::create_directories(prefs.parent_path());
+  std::ofstream(prefs) << R"({"signinPassword":"s3cr\"et"})";
+  FakeDevice fake("10.200.6.1");
+  fake.setScenario(tools::standardDevice("PREF-000001", "X", "s3cr\"et"));
+
+  const CliRun run = cli({"10.200.6.1", "10.200.6.1"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out, okLine("10.200.6.1", "PREF-000001") + okLine("10.200.6.1", "PREF-000001"));
+  const auto requests = fake.requests();
+  ASSERT_GE(requests.size(), 1u);
+  EXPECT_EQ(requests.front().body, R"({"password":"s3cr\"et"})");
+}
+
+TEST_F(CliEndToEnd, QrWritesTheLabelWithoutAnyDevice) {
+  getid::test::TempDir dir;
+  const fs::path out = dir.path() / "label.png";
+  const CliRun run = cli({"--qr", "LABEL-ID-42", "--out", out.string()});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(readFile(out), *encodePngBytes(renderQrImage(*makeQrSymbol("LABEL-ID-42"))));
+
+  const CliRun empty = cli({"--qr", "", "--out", (dir.path() / "empty.png").string()});
+  EXPECT_EQ(empty.exitCode, 1);
+  EXPECT_EQ(empty.err, "Failed to generate QR code: no data to encode\n");
+  EXPECT_FALSE(fs::exists(dir.path() / "empty.png"));
+}
+
+TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
+  FakeDevice watched("10.200.7.1");
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"no arguments", {}},
+      {"--jobs 0", {"--jobs", "0", "10.200.7.1"}},
+      {"--jobs 257", {"--jobs", "257", "10.200.7.1"}},
+      {"a /8 range", {"10.200.7.1", "10.0.0.0/8"}},
+      {"a public range", {"10.200.7.1", "8.8.8.0/30"}},
+      {"unknown option", {"--all", "10.200.7.1"}},
+      {"--qr without --out", {"--qr", "X"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = cli(c.args);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("getid-cli: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("usage: getid-cli"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(watched.connectionsAccepted(), 0u);
+
+  const CliRun help = cli({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("usage: getid-cli [--json] [--save DIR] [--jobs N] [--] ADDRESS|RANGE|- ..."),
+            std::string::npos);
+  const CliRun version = cli({"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, std::string("getid-cli ") + kVersion + "\n");
+}
+
+TEST_F(CliEndToEnd, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
+  const auto a = device("10.200.8.1", "PROG-000001");
+  const CliRun run = cli({"10.200.8.1", "8.8.8.8"}, {}, true);
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("\r2/2 done, 1 failed, "), std::string::npos) << run.err;
+  // Ends blank: carriage return, blanks, carriage return.
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.back(), '\r');
+  const std::size_t lastText = run.err.find_last_not_of(" \r");
+  EXPECT_NE(run.err.substr(0, lastText + 1).find("/s"), std::string::npos);
+  EXPECT_EQ(run.err.find_first_not_of(' ', run.err.rfind('\r', run.err.size() - 2) + 1), run.err.size() - 1);
+  EXPECT_EQ(lines(run.out).size(), 2u);
+}
+
+}  // namespace
+}  // namespace getid::cli

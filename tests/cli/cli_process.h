@@ -1,0 +1,28 @@
+#pragma once
+// Runs the built getid-cli as a child process and collects what it wrote.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace getid::cli::test {
+
+struct CliRun {
+  int exitCode = -1;  // -1 when it did not exit normally
+  std::string out, err;
+  std::chrono::duration<double> elapsed{};
+  // From the start until the first complete line on standard output; unset without one.
+  std::optional<std::chrono::duration<double>> firstLine;
+};
+
+struct CliInvocation {
+  std::vector<std::string> args;
+  std::string standardInput;
+  std::vector<std::string> extraEnvironment;  // "NAME=value", replacing ours of that name
+  bool stderrOnTerminal = false;              // standard error on a pseudo-terminal
+};
+
+// The built binary; killed after 60 s so a hang fails instead of stalling.
+CliRun runCli(const CliInvocation& invocation);
+
+}  // namespace getid::cli::test

@@ -1,0 +1,266 @@
+#include "lookup_run.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "address.h"
+#include "lookup_outcome.h"
+#include "png_writer.h"
+#include "test_support.h"
+
+namespace getid::cli {
+namespace {
+
+using namespace std::chrono_literals;
+using device::DeviceIdentity;
+using device::GetIdResult;
+
+// A device client stand-in whose lookups finish only when the test says so.
+class HeldLookups {
+ public:
+  AsyncLookup lookup() {
+    return [this](std::string address, std::function<void(GetIdResult)> done) {
+      std::lock_guard lock(mutex_);
+      pending_.push_back({std::move(address), std::move(done)});
+      changed_.notify_all();
+    };
+  }
+  // Waits until `count` lookups have been started; returns their addresses in start order.
+  std::vector<std::string> waitForStarted(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [&] { return pending_.size() >= count; });
+    std::vector<std::string> addresses;
+    for (const auto& p : pending_) addresses.push_back(p.address);
+    return addresses;
+  }
+  void finish(std::size_t started, GetIdResult result) {
+    std::function<void(GetIdResult)> done;
+    {
+      std::lock_guard lock(mutex_);
+      done = std::move(pending_.at(started).done);
+    }
+    done(std::move(result));
+  }
+
+ private:
+  struct Pending {
+    std::string address;
+    std::function<void(GetIdResult)> done;
+  };
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Pending> pending_;
+};
+
+// Output lines, readable from the test thread while the run goes on.
+class Lines {
+ public:
+  std::function<void(const std::string&)> writer() {
+    return [this](const std::string& line) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(line);
+      changed_.notify_all();
+    };
+  }
+  std::vector<std::string> waitFor(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [&] { return lines_.size() >= count; });
+    return lines_;
+  }
+  std::vector<std::string> now() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+GetIdResult identity(std::string nodeId, std::string oem = "X") {
+  return DeviceIdentity{std::move(oem), std::move(nodeId)};
+}
+
+TEST(LookupRun, LinesLeaveInInputOrderAsSoonAsTheirPredecessorsAreDone) {
+  HeldLookups device;
+  Lines lines;
+  const std::vector<std::string> inputs = {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"};
+  RunSummary summary;
+  std::thread run([&] { summary = runLookups(inputs, {false, {}, 4}, device.lookup(), lines.writer()); });
+
+  ASSERT_EQ(device.waitForStarted(4).size(), 4u);
+  device.finish(3, identity("D4"));
+  device.finish(1, identity("D2"));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(lines.now().empty());  // the first is still out
+
+  device.finish(0, identity("D1"));
+  const auto firstTwo = lines.waitFor(2);
+  ASSERT_EQ(firstTwo.size(), 2u);  // written before the batch ends
+  EXPECT_EQ(firstTwo[0].substr(0, firstTwo[0].find('\t')), "10.0.0.1");
+  EXPECT_EQ(firstTwo[1].substr(0, firstTwo[1].find('\t')), "10.0.0.2");
+
+  device.finish(2, identity("D3"));
+  run.join();
+  const auto all = lines.now();
+  ASSERT_EQ(all.size(), 4u);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(all[i].rfind(inputs[i] + "\tD" + std::to_string(i + 1) + "\t", 0), 0u) << all[i];
+  }
+  EXPECT_EQ(summary.total, 4u);
+  EXPECT_EQ(summary.failed, 0u);
+}
+
+TEST(LookupRun, NeverMoreThanJobsInFlight) {
+  for (int jobs : {1, 3, 8}) {
+    SCOPED_TRACE(jobs);
+    std::atomic<int> inFlight = 0, most = 0;
+    std::vector<std::thread> finishers;
+    std::mutex finishersMutex;
+    const AsyncLookup lookup = [&](std::string address, std::function<void(GetIdResult)> done) {
+      const int now = ++inFlight;
+      for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+      }
+      std::lock_guard lock(finishersMutex);
+      finishers.emplace_back([&, address, done = std::move(done)] {
+        std::this_thread::sleep_for(2ms);
+        --inFlight;
+        done(identity("ID-" + address));
+      });
+    };
+    std::vector<std::string> inputs;
+    for (int i = 1; i <= 30; ++i) inputs.push_back("10.0.1." + std::to_string(i));
+    Lines lines;
+    const RunSummary summary = runLookups(inputs, {false, {}, jobs}, lookup, lines.writer());
+    for (auto& t : finishers) t.join();
+    EXPECT_EQ(most.load(), jobs);
+    EXPECT_EQ(summary.failed, 0u);
+    const auto all = lines.now();
+    ASSERT_EQ(all.size(), inputs.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+      EXPECT_EQ(all[i].rfind(inputs[i] + "\tID-" + inputs[i] + "\t", 0), 0u) << all[i];
+  }
+}
+
+TEST(LookupRun, EveryInputGetsTheWindowsMessageOrOutcome) {
+  struct Case {
+    const char* name;
+    std::string input;
+    GetIdResult device;  // used only when the input passes the check
+    std::string line;
+  };
+  const std::string nodeId = "ABCDEF123456";
+  const std::vector<Case> cases = {
+      {"empty", "", identity(nodeId), "\tIP address is empty\n"},
+      {"white space", " \t\u3000", identity(nodeId), " \\t\u3000\tIP address is empty\n"},
+      {"invalid", "192.168.001.020", identity(nodeId), "192.168.001.020\tInvalid IP address\n"},
+      {"host name", "device.local", identity(nodeId), "device.local\tInvalid IP address\n"},
+      {"public", "8.8.8.8", identity(nodeId), "8.8.8.8\tNot a private IP address\n"},
+      {"loopback", "127.0.0.1", identity(nodeId), "127.0.0.1\tNot a private IP address\n"},
+      {"device error", "10.0.0.7", std::unexpected(Error{"401 Unauthorized"}),
+       "10.0.0.7\tFailed to get ID: 401 Unauthorized\n"},
+      {"empty node ID", "10.0.0.8", identity(""), "10.0.0.8\tFailed to generate QR code: no data to encode\n"},
+      {"trimmed, typed form kept", " FD00::1\u00a0", identity(nodeId),
+       " FD00::1\u00a0\t" + nodeId + "\t" + nodeId + "\t[web console]: http://FD00::1:28889  [password]:123456\n"},
+      {"binding link", "10.0.0.9", identity(nodeId, "Tolvane"),
+       "10.0.0.9\t" + nodeId + "\thttps://bind.tolvane.com/antbind?device_id=" + nodeId +
+           "\t[web console]: http://10.0.0.9:28889  [password]:123456\n"},
+  };
+  std::vector<std::string> inputs;
+  for (const auto& c : cases) inputs.push_back(c.input);
+
+  std::vector<std::string> looked;
+  const AsyncLookup lookup = [&](std::string address, std::function<void(GetIdResult)> done) {
+    looked.push_back(address);
+    for (const auto& c : cases)
+      if (trimWhiteSpace(c.input) == address) return done(c.device);
+    done(std::unexpected(Error{"unexpected address " + address}));
+  };
+  Lines lines;
+  const RunSummary summary = runLookups(inputs, {false, {}, 2}, lookup, lines.writer());
+  const auto all = lines.now();
+  ASSERT_EQ(all.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(all[i], cases[i].line);
+  }
+  EXPECT_EQ(summary.failed, 8u);
+  // Only checked addresses reach the device, trimmed but as typed.
+  EXPECT_EQ(looked, (std::vector<std::string>{"10.0.0.7", "10.0.0.8", "FD00::1", "10.0.0.9"}));
+}
+
+TEST(LookupRun, SavedCodesAreTheWindowsPngAndAFailedSaveFailsTheLine) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "out");
+  const AsyncLookup lookup = [](std::string address, std::function<void(GetIdResult)> done) {
+    done(identity(address == "10.0.0.3" ? "OTHER" : "SAME", "Tolvane"));
+  };
+  Lines lines;
+  const RunSummary saved =
+      runLookups({"10.0.0.1", "10.0.0.2", "10.0.0.3"}, {true, dir.path() / "out", 4}, lookup, lines.writer());
+  EXPECT_EQ(saved.failed, 0u);
+  const auto all = lines.now();
+  ASSERT_EQ(all.size(), 3u);
+  const std::string out = (dir.path() / "out").generic_string();
+  EXPECT_NE(all[0].find(",\"png\":\"" + out + "/SAME.png\"}"), std::string::npos) << all[0];
+  EXPECT_NE(all[1].find(",\"png\":\"" + out + "/SAME-2.png\"}"), std::string::npos) << all[1];
+  EXPECT_NE(all[2].find(",\"png\":\"" + out + "/OTHER.png\"}"), std::string::npos) << all[2];
+
+  std::ifstream file(dir.path() / "out" / "SAME-2.png", std::ios::binary);
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  const LookupOutcome outcome = lookupOutcome("10.0.0.2", "Tolvane", "SAME");
+  EXPECT_EQ(bytes.str(), *encodePngBytes(*outcome.image));
+
+  Lines failedLines;
+  const RunSummary failed =
+      runLookups({"10.0.0.1"}, {false, dir.path() / "missing", 1}, lookup, failedLines.writer());
+  EXPECT_EQ(failed.failed, 1u);
+  EXPECT_EQ(failedLines.now(),
+            (std::vector<std::string>{"10.0.0.1\topen " + (dir.path() / "missing" / "SAME.png").generic_string() +
+                                      ": No such file or directory\n"}));
+}
+
+TEST(LookupRun, NumberedSaveNamesFollowTheInputNotTheFinish) {
+  test::TempDir dir;
+  HeldLookups device;
+  Lines lines;
+  std::thread run([&] {
+    runLookups({"10.0.0.1", "10.0.0.2"}, {false, dir.path(), 2}, device.lookup(), lines.writer());
+  });
+  ASSERT_EQ(device.waitForStarted(2).size(), 2u);
+  device.finish(1, identity("TWIN"));
+  device.finish(0, identity("TWIN"));
+  run.join();
+  const std::string folder = dir.path().generic_string();
+  const auto all = lines.now();
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_TRUE(all[0].ends_with("\t" + folder + "/TWIN.png\n")) << all[0];
+  EXPECT_TRUE(all[1].ends_with("\t" + folder + "/TWIN-2.png\n")) << all[1];
+}
+
+TEST(LookupRun, ProgressFollowsEveryFinishedInput) {
+  const AsyncLookup lookup = [](std::string, std::function<void(GetIdResult)> done) {
+    done(std::unexpected(Error{"down"}));
+  };
+  std::vector<std::pair<std::size_t, std::size_t>> progress;
+  Lines lines;
+  runLookups({"10.0.0.1", "x", "10.0.0.2"}, {}, lookup, lines.writer(),
+             [&](std::size_t done, std::size_t failed) { progress.emplace_back(done, failed); });
+  ASSERT_EQ(progress.size(), 3u);
+  EXPECT_EQ(progress.back(), std::make_pair(std::size_t{3}, std::size_t{3}));
+}
+
+}  // namespace
+}  // namespace getid::cli
