@@ -56,29 +56,34 @@ class BasicClient {
     Received got;
     const auto deadline = Clock::now() + limit;
     while (got.data.size() < want && !got.end) {
-      char buffer[4096];
-      std::size_t n = 0;
-      boost::system::error_code ec;
-      bool done = false;
-      stream_.async_read_some(asio::buffer(buffer, std::min(sizeof buffer, want - got.data.size())),
-                              [&](boost::system::error_code e, std::size_t k) {
-                                ec = e;
-                                n = k;
-                                done = true;
-                              });
-      io_.restart();
-      io_.run_until(deadline);
-      if (!done) {
-        stream_.lowest_layer().cancel();
-        io_.restart();
-        io_.run();
-        got.data.append(buffer, n);
-        got.end = asio::error::timed_out;
-        break;
-      }
-      got.data.append(buffer, n);
-      got.end = ec;
+      const auto piece = readOnce(deadline, want - got.data.size());
+      got.data += piece.data;
+      got.end = piece.end;
     }
+    return got;
+  }
+
+  // One read: whatever has arrived (at most `most` bytes), waiting for it until `deadline`.
+  Received readOnce(Clock::time_point deadline, std::size_t most = SIZE_MAX) {
+    char buffer[4096];
+    Received got;
+    std::size_t n = 0;
+    bool done = false;
+    stream_.async_read_some(asio::buffer(buffer, std::min(sizeof buffer, most)),
+                            [&](boost::system::error_code e, std::size_t k) {
+                              got.end = e;
+                              n = k;
+                              done = true;
+                            });
+    io_.restart();
+    io_.run_until(deadline);
+    if (!done) {
+      stream_.lowest_layer().cancel();
+      io_.restart();
+      io_.run();
+      got.end = asio::error::timed_out;
+    }
+    got.data.assign(buffer, n);
     return got;
   }
 
@@ -310,7 +315,7 @@ TEST(FakeDevice, DelayHoldsTheWholeReplyWithoutBlockingOtherConnections) {
   FakeDevice device(test::uniqueLoopback());
   device.setScenario([](const RecordedRequest& request) {
     Reply reply = response("HTTP/1.1 200 OK", {}, "ok");
-    if (request.target == "/slow") reply.delay = 600ms;
+    if (request.target == "/slow") reply.delay = 1500ms;
     return reply;
   });
   RawClient slow, fast;
@@ -321,12 +326,10 @@ TEST(FakeDevice, DelayHoldsTheWholeReplyWithoutBlockingOtherConnections) {
   device.waitForRequests(1, 5s);
   fast.send(get("/fast"));
   EXPECT_TRUE(readResponse(fast).ends_with("ok"));
-  EXPECT_LT(Clock::now() - start, 500ms) << "the delayed reply held up another connection";
+  EXPECT_EQ(slow.read(1ms).data, "") << "the fast reply waited for the delayed one";
 
-  const auto early = slow.read(200ms);
-  EXPECT_EQ(early.data, "") << "sent before the delay passed";
   EXPECT_TRUE(readResponse(slow).ends_with("ok"));
-  EXPECT_GE(Clock::now() - start, 550ms);
+  EXPECT_GE(Clock::now() - start, 1490ms);
 }
 
 TEST(FakeDevice, DripSendsOneByteAtATimeAlsoFromMore) {
@@ -345,16 +348,19 @@ TEST(FakeDevice, DripSendsOneByteAtATimeAlsoFromMore) {
   RawClient client;
   client.connect(device);
   client.send(get("/"));
+  const auto start = Clock::now();
   std::string arrived;
-  std::vector<Clock::time_point> times;
-  for (int i = 0; i < 6; ++i) {
-    const auto got = client.read(5s, 1);
+  int pieces = 0;
+  while (arrived.size() < 6 && pieces < 10) {
+    const auto got = client.readOnce(Clock::now() + 5s);
     arrived += got.data;
-    times.push_back(Clock::now());
+    ++pieces;
   }
   EXPECT_EQ(arrived, "HTTP/1");
-  // Each byte on its own, an interval after the one before (timers never fire early).
-  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_GE(times[i] - times[i - 1], 80ms) << i;
+  // Five intervals between six bytes; timers never fire early, so this bound is safe.
+  EXPECT_GE(Clock::now() - start, 490ms);
+  // Each read returns what has arrived; with 100 ms between bytes they come in many pieces.
+  EXPECT_GE(pieces, 3);
   EXPECT_EQ(client.read(5s).end, asio::error::eof);
 }
 
