@@ -74,6 +74,8 @@ TEST_F(PreferencesFile, AFileNotReadAsAnObjectIsNeverOverwritten) {
       {"invalid UTF-8", "{\"signinPassword\":\"\xC3\x28\"}"},
       {"overlong UTF-8", "{\"signinPassword\":\"\xC0\xAF\"}"},
       {"encoded surrogate", "{\"signinPassword\":\"\xED\xA0\x80\"}"},
+      {"beyond U+10FFFF", "{\"signinPassword\":\"\xF4\x90\x80\x80\"}"},
+      {"cut-off four-byte character", "{\"signinPassword\":\"\xF0\x9F\x98\"}"},
       {"byte order mark", "\xEF\xBB\xBF{\"signinPassword\":\"p\"}"},
       {"leading zero", "{\"signinPassword\":\"p\",\"n\":01}"},
       {"bare fraction dot", "{\"signinPassword\":\"p\",\"n\":1.}"},
