@@ -45,12 +45,16 @@ std::expected<void, std::string> ChunkedDecoder::endOfLine() {
 }
 
 std::expected<std::size_t, std::string> ChunkedDecoder::feed(std::string_view in,
-                                                             std::string& out) {
+                                                             std::string& out,
+                                                             std::size_t maxOut) {
   std::size_t used = 0;
+  std::size_t given = 0;
   while (used < in.size() && state_ != State::Done) {
     if (state_ == State::Data) {
+      if (given >= maxOut) break;
       const auto take = static_cast<std::size_t>(
-          std::min<std::uint64_t>(remaining_, in.size() - used));
+          std::min<std::uint64_t>({remaining_, in.size() - used, maxOut - given}));
+      given += take;
       out.append(in.substr(used, take));
       used += take;
       remaining_ -= take;

@@ -45,11 +45,36 @@ void ConnectionPool::watch(Idle& idle) {
                                        });
 }
 
+namespace {
+
+// The watch below learns of a close only when the event loop next turns; a close that has
+// already arrived is seen here at once, before a request is written into a dead connection.
+bool quietAndOpen(Connection& connection) {
+  auto& socket = connection.socket();
+  ErrorCode ec;
+  socket.non_blocking(true, ec);
+  if (ec) return false;
+  char byte;
+  socket.receive(boost::asio::buffer(&byte, 1), boost::asio::socket_base::message_peek, ec);
+  ErrorCode ignored;
+  socket.non_blocking(false, ignored);
+  return ec == boost::asio::error::would_block;
+}
+
+}  // namespace
+
 std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
-  for (auto it = idle_.rbegin(); it != idle_.rend(); ++it) {
-    if (it->connection->poolKey != key) continue;
+  for (auto it = idle_.rbegin(); it != idle_.rend();) {
+    if (it->connection->poolKey != key) {
+      ++it;
+      continue;
+    }
     auto connection = it->connection;
-    release(std::next(it).base());
+    it = std::make_reverse_iterator(release(std::next(it).base()));
+    if (!quietAndOpen(*connection)) {
+      connection->close();
+      continue;
+    }
     connection->reused = true;
     return connection;
   }

@@ -21,7 +21,7 @@ Task<void> drainAndRelease(Response& response, Deadline& deadline, ConnectionPoo
   if (!length || *length <= kRedirectBodyDrain) {
     std::size_t drained = 0;
     while (!response.bodyEnded() && drained < kRedirectBodyDrain) {
-      auto piece = co_await response.readSome(deadline);
+      auto piece = co_await response.readSome(deadline, kRedirectBodyDrain - drained);
       if (!piece) break;
       drained += piece->size();
     }

@@ -78,15 +78,17 @@ std::optional<std::uint64_t> Response::knownLength() const {
   }
 }
 
-std::expected<void, std::string> Response::consume(std::string_view raw, std::string& out) {
-  std::size_t used = raw.size();
+std::expected<std::string_view, std::string> Response::consume(std::string_view raw,
+                                                               std::string& out,
+                                                               std::size_t maxBytes) {
+  std::size_t used = 0;
   if (framing_.kind == BodyFraming::Kind::Length) {
-    used = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, raw.size()));
+    used = static_cast<std::size_t>(std::min<std::uint64_t>({remaining_, raw.size(), maxBytes}));
     out.append(raw.substr(0, used));
     remaining_ -= used;
     ended_ = remaining_ == 0;
   } else if (framing_.kind == BodyFraming::Kind::Chunked) {
-    auto fed = chunked_.feed(raw, out);
+    auto fed = chunked_.feed(raw, out, maxBytes);
     if (!fed) {
       reusable_ = false;
       return std::unexpected(fed.error());
@@ -94,19 +96,25 @@ std::expected<void, std::string> Response::consume(std::string_view raw, std::st
     used = *fed;
     ended_ = chunked_.done();
   } else {
-    out.append(raw);
+    used = std::min(raw.size(), maxBytes);
+    out.append(raw.substr(0, used));
   }
-  if (used < raw.size()) reusable_ = false;  // the device sent more than the body
-  return {};
+  raw.remove_prefix(used);
+  // Bytes after the end of the body would be taken for the next response.
+  if (ended_ && !raw.empty()) reusable_ = false;
+  return raw;
 }
 
-Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadline) {
+Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadline,
+                                                                 std::size_t maxBytes) {
   std::string out;
   std::array<char, 16 * 1024> chunk;
-  while (out.empty() && !ended_) {
+  while (out.empty() && !ended_ && maxBytes > 0) {
     if (!pending_.empty()) {
       const std::string raw = std::exchange(pending_, {});
-      if (auto ok = consume(raw, out); !ok) co_return std::unexpected(ok.error());
+      auto rest = consume(raw, out, maxBytes);
+      if (!rest) co_return std::unexpected(rest.error());
+      if (!ended_) pending_ = *rest;
       continue;
     }
     if (!connection_) co_return std::unexpected(std::string("body already released"));
@@ -129,8 +137,9 @@ Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadl
       co_return std::unexpected(ec == asio::error::eof ? std::string("unexpected EOF")
                                                        : "read: " + causeOf(ec));
     }
-    if (auto ok = consume(std::string_view(chunk.data(), n), out); !ok)
-      co_return std::unexpected(ok.error());
+    auto rest = consume(std::string_view(chunk.data(), n), out, maxBytes);
+    if (!rest) co_return std::unexpected(rest.error());
+    if (!ended_) pending_ = *rest;
   }
   co_return out;
 }

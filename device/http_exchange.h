@@ -35,9 +35,11 @@ class Response {
   // The body's length when the head gives it (0 for none), else nullopt.
   std::optional<std::uint64_t> knownLength() const;
 
-  // The next piece of the body (chunked framing undone, content encoding kept); empty once the
-  // body has ended. Failure: the read error's text (the deadline's, when it expired meanwhile).
-  Task<std::expected<std::string, std::string>> readSome(Deadline& deadline);
+  // The next piece of the body, at most `maxBytes` (chunked framing undone, content encoding
+  // kept); empty once the body has ended. Failure: the read error's text (the deadline's, when
+  // it expired meanwhile).
+  Task<std::expected<std::string, std::string>> readSome(Deadline& deadline,
+                                                         std::size_t maxBytes = std::string::npos);
   bool bodyEnded() const { return ended_; }
 
   // Returns the connection to the pool when the body was read to its end (or was empty) and the
@@ -45,7 +47,9 @@ class Response {
   void release(ConnectionPool& pool);
 
  private:
-  std::expected<void, std::string> consume(std::string_view raw, std::string& out);
+  // Takes body bytes from `raw` into `out` (at most `maxBytes`); returns what is left of `raw`.
+  std::expected<std::string_view, std::string> consume(std::string_view raw, std::string& out,
+                                                       std::size_t maxBytes);
 
   Url url_;
   ResponseHead head_;

@@ -8,3 +8,11 @@ target_include_directories(client_requests_test PRIVATE ${CMAKE_BINARY_DIR}/gene
 getid_test(NAME client_failures_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_failures_test.cpp LIBS ${client_test_libs})
 target_include_directories(client_failures_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_decoding_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_decoding_test.cpp LIBS ${client_test_libs})
+target_include_directories(client_decoding_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_redirects_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_redirects_test.cpp LIBS ${client_test_libs})
+target_include_directories(client_redirects_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
