@@ -1,26 +1,17 @@
 # getid-cli: the window's lookups from a terminal, in batches, on the same core and device client.
-# The pieces that need no device client: arguments, ranges, output lines, save names, --qr.
-add_library(getid_cli_pieces STATIC
+add_library(getid_cli_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/arguments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/address_range.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/qr_command.cpp)
-target_include_directories(getid_cli_pieces PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(getid_cli_pieces PUBLIC getid_core_text getid_core_save)
+  ${CMAKE_CURRENT_LIST_DIR}/qr_command.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lookup_run.cpp)
+target_include_directories(getid_cli_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(getid_cli_lib PUBLIC getid_core getid_core_save getid_device)
 
-if(TARGET getid_device)
-  add_library(getid_cli_lib STATIC
-    ${CMAKE_CURRENT_LIST_DIR}/batch.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/lookup_run.cpp)
-  target_include_directories(getid_cli_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(getid_cli_lib PUBLIC getid_cli_pieces getid_core getid_core_save getid_device)
-
-  add_executable(getid-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
-  target_include_directories(getid-cli PRIVATE ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(getid-cli PRIVATE getid_cli_lib)
-else()
-  message(STATUS "getid-cli waits for the device client (getid_device)")
-endif()
+add_executable(getid-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+target_include_directories(getid-cli PRIVATE ${CMAKE_BINARY_DIR}/generated)
+target_link_libraries(getid-cli PRIVATE getid_cli_lib)

@@ -288,6 +288,22 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
   EXPECT_EQ(version.out, std::string("getid-cli ") + kVersion + "\n");
 }
 
+TEST_F(CliEndToEnd, AwkwardNodeIdsAndInputBytesKeepOneValidLinePerInput) {
+  const auto odd = device("10.200.9.1", "TAB\tLF\nQ\"-123456");
+  const std::string consoleText = "[web console]: http://10.200.9.1:28889  [password]:123456";
+
+  const CliRun text = cli({"10.200.9.1"});
+  EXPECT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out, "10.200.9.1\tTAB\\tLF\\nQ\"-123456\tTAB\\tLF\\nQ\"-123456\t" + consoleText + "\n");
+
+  const CliRun json = cli({"--json", "-"}, "10.200.9.1\n\xff\xfe" "10.200.9.1\n");
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_EQ(json.out,
+            "{\"input\":\"10.200.9.1\",\"ok\":true,\"nodeId\":\"TAB\\tLF\\nQ\\\"-123456\",\"oemName\":\"X\","
+            "\"qrText\":\"TAB\\tLF\\nQ\\\"-123456\",\"console\":\"" + consoleText + "\",\"png\":null}\n"
+            "{\"input\":\"\\udcff\\udcfe10.200.9.1\",\"ok\":false,\"message\":\"Invalid IP address\"}\n");
+}
+
 TEST_F(CliEndToEnd, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
   const auto a = device("10.200.8.1", "PROG-000001");
   const CliRun run = cli({"10.200.8.1", "8.8.8.8"}, {}, true);
@@ -295,10 +311,9 @@ TEST_F(CliEndToEnd, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
   EXPECT_NE(run.err.find("\r2/2 done, 1 failed, "), std::string::npos) << run.err;
   // Ends blank: carriage return, blanks, carriage return.
   ASSERT_FALSE(run.err.empty());
-  EXPECT_EQ(run.err.back(), '\r');
-  const std::size_t lastText = run.err.find_last_not_of(" \r");
-  EXPECT_NE(run.err.substr(0, lastText + 1).find("/s"), std::string::npos);
-  EXPECT_EQ(run.err.find_first_not_of(' ', run.err.rfind('\r', run.err.size() - 2) + 1), run.err.size() - 1);
+  const std::size_t blankStart = run.err.rfind('\r', run.err.size() - 2);
+  ASSERT_NE(blankStart, std::string::npos);
+  EXPECT_EQ(run.err.substr(blankStart), "\r" + std::string(run.err.size() - blankStart - 2, ' ') + "\r");
   EXPECT_EQ(lines(run.out).size(), 2u);
 }
 
