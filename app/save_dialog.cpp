@@ -261,6 +261,7 @@ QStringList SaveDialog::listedEntries() const {
   return texts;
 }
 
+// activate() may refresh the listing, so it gets a copy of the entry.
 void SaveDialog::clickEntry(const QString& shownText) {
   if (const Entry* entry = entryShownAs(shownText)) activate(Entry(*entry));
 }

@@ -20,7 +20,6 @@ class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 class QHBoxLayout;
 
 namespace getid {
