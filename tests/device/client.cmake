@@ -16,3 +16,11 @@ target_include_directories(client_decoding_test PRIVATE ${CMAKE_BINARY_DIR}/gene
 getid_test(NAME client_redirects_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_redirects_test.cpp LIBS ${client_test_libs})
 target_include_directories(client_redirects_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_limits_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_limits_test.cpp LIBS ${client_test_libs})
+target_include_directories(client_limits_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_connections_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_connections_test.cpp LIBS ${client_test_libs})
+target_include_directories(client_connections_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
