@@ -1,0 +1,80 @@
+#include "address_entry.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "menu_text.h"
+
+namespace getid {
+namespace {
+
+bool isEnter(const QKeyEvent& event) {
+  return event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+AddressEntry::AddressEntry(QWidget* parent) : QLineEdit(parent) {}
+
+void AddressEntry::pasteAsOneLine() {
+  if (isReadOnly()) return;
+  QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
+  if (text.isEmpty() && !hasSelectedText()) return;
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  insert(text);
+}
+
+void AddressEntry::keyPressEvent(QKeyEvent* event) {
+  if (isEnter(*event)) {
+    // QLineEdit submits with Ctrl, Alt and Meta too; those combinations are left unbound.
+    const Qt::KeyboardModifiers blocking = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (!(event->modifiers() & blocking)) emit submitted(text());
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Paste)) {
+    pasteAsOneLine();
+    event->accept();
+    return;
+  }
+  QLineEdit::keyPressEvent(event);
+}
+
+QMenu* AddressEntry::makeContextMenu() {
+  auto* menu = new QMenu(this);
+  const bool canUndo = isUndoAvailable();
+  const bool canRedo = isRedoAvailable();
+  if (canUndo) connect(menu->addAction(menuText(ToolkitText::Undo)), &QAction::triggered, this, &QLineEdit::undo);
+  if (canRedo) connect(menu->addAction(menuText(ToolkitText::Redo)), &QAction::triggered, this, &QLineEdit::redo);
+  if (canUndo || canRedo) menu->addSeparator();
+
+  QAction* cutAction = menu->addAction(menuText(ToolkitText::Cut));
+  cutAction->setEnabled(hasSelectedText());
+  connect(cutAction, &QAction::triggered, this, &QLineEdit::cut);
+
+  QAction* copyAction = menu->addAction(menuText(ToolkitText::Copy));
+  copyAction->setEnabled(hasSelectedText());
+  connect(copyAction, &QAction::triggered, this, &QLineEdit::copy);
+
+  QAction* pasteAction = menu->addAction(menuText(ToolkitText::Paste));
+  pasteAction->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+  connect(pasteAction, &QAction::triggered, this, &AddressEntry::pasteAsOneLine);
+
+  QAction* selectAllAction = menu->addAction(menuText(ToolkitText::SelectAll));
+  selectAllAction->setEnabled(!text().isEmpty() && selectedText() != text());
+  connect(selectAllAction, &QAction::triggered, this, &QLineEdit::selectAll);
+  return menu;
+}
+
+void AddressEntry::contextMenuEvent(QContextMenuEvent* event) {
+  setFocus(Qt::MouseFocusReason);
+  QMenu* menu = makeContextMenu();
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(event->globalPos());
+  event->accept();
+}
+
+}  // namespace getid

@@ -1,0 +1,163 @@
+#include "input_queue.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QtCore/private/qcoreapplication_p.h>
+#include <functional>
+
+namespace getid {
+
+// Saved fields of one input event. Events are rebuilt at replay rather than cloned: a cloned
+// pointer event shares its point with the live pointer and would report where the mouse is now.
+struct InputQueue::HeldInput {
+  QPointer<QWindow> window;
+  std::function<std::unique_ptr<QEvent>()> rebuild;
+};
+
+namespace {
+
+bool isWindowInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::Enter:
+    case QEvent::Leave:
+    case QEvent::ContextMenu:
+      return true;
+    default:
+      return false;
+  }
+}
+
+template <typename Event>
+std::unique_ptr<QEvent> stamped(std::unique_ptr<Event> event, quint64 timestamp) {
+  event->setTimestamp(timestamp);
+  return event;
+}
+
+std::function<std::unique_ptr<QEvent>()> rebuilderFor(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+      const auto* e = static_cast<QMouseEvent*>(event);
+      return [type = e->type(), local = e->position(), scene = e->scenePosition(),
+              global = e->globalPosition(), button = e->button(), buttons = e->buttons(),
+              modifiers = e->modifiers(), device = e->pointingDevice(),
+              timestamp = e->timestamp()] {
+        return stamped(std::make_unique<QMouseEvent>(type, local, scene, global, button, buttons,
+                                                     modifiers, device),
+                       timestamp);
+      };
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      const auto* e = static_cast<QKeyEvent*>(event);
+      return [type = e->type(), key = e->key(), modifiers = e->modifiers(),
+              scanCode = e->nativeScanCode(), virtualKey = e->nativeVirtualKey(),
+              nativeModifiers = e->nativeModifiers(), text = e->text(),
+              autoRepeat = e->isAutoRepeat(), count = static_cast<quint16>(e->count()),
+              device = e->device(), timestamp = e->timestamp()] {
+        return stamped(std::make_unique<QKeyEvent>(type, key, modifiers, scanCode, virtualKey,
+                                                   nativeModifiers, text, autoRepeat, count,
+                                                   device),
+                       timestamp);
+      };
+    }
+    case QEvent::Wheel: {
+      const auto* e = static_cast<QWheelEvent*>(event);
+      return [local = e->position(), global = e->globalPosition(), pixelDelta = e->pixelDelta(),
+              angleDelta = e->angleDelta(), buttons = e->buttons(), modifiers = e->modifiers(),
+              phase = e->phase(), inverted = e->inverted(), device = e->pointingDevice(),
+              timestamp = e->timestamp()] {
+        return stamped(std::make_unique<QWheelEvent>(local, global, pixelDelta, angleDelta,
+                                                     buttons, modifiers, phase, inverted,
+                                                     Qt::MouseEventNotSynthesized, device),
+                       timestamp);
+      };
+    }
+    case QEvent::Enter: {
+      const auto* e = static_cast<QEnterEvent*>(event);
+      return [local = e->position(), scene = e->scenePosition(), global = e->globalPosition(),
+              device = e->pointingDevice()]() -> std::unique_ptr<QEvent> {
+        return std::make_unique<QEnterEvent>(local, scene, global, device);
+      };
+    }
+    case QEvent::ContextMenu: {
+      const auto* e = static_cast<QContextMenuEvent*>(event);
+      return [reason = e->reason(), pos = e->pos(), global = e->globalPos(),
+              modifiers = e->modifiers()]() -> std::unique_ptr<QEvent> {
+        return std::make_unique<QContextMenuEvent>(reason, pos, global, modifiers);
+      };
+    }
+    default: {
+      const QEvent::Type type = event->type();
+      return [type]() { return std::make_unique<QEvent>(type); };
+    }
+  }
+}
+
+}  // namespace
+
+InputQueue::InputQueue(QObject* parent) : QObject(parent) {
+  QCoreApplication::instance()->installEventFilter(this);
+}
+
+InputQueue::~InputQueue() {
+  if (auto* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+void InputQueue::hold() { holding_ = true; }
+
+void InputQueue::release() {
+  holding_ = false;
+  // A replay already under way picks up the rest itself once the current handler returns.
+  if (replaying_ || held_.empty()) return;
+  QMetaObject::invokeMethod(this, &InputQueue::replayHeld, Qt::QueuedConnection);
+}
+
+bool InputQueue::mustHold() const {
+  if (holding_) return true;
+  // Input that arrives before the held input has been replayed goes behind it. Input that
+  // arrives while a replayed handler runs a loop of its own (a modal dialog) is that loop's.
+  return !held_.empty() && !replaying_;
+}
+
+bool InputQueue::eventFilter(QObject* receiver, QEvent* event) {
+  if (event == passing_ || !receiver->isWindowType() || !isWindowInput(event->type()))
+    return false;
+  if (!mustHold()) return false;
+  held_.push_back(std::make_unique<HeldInput>(
+      HeldInput{QPointer<QWindow>(static_cast<QWindow*>(receiver)), rebuilderFor(event)}));
+  return true;
+}
+
+void InputQueue::replayHeld() {
+  if (replaying_) return;
+  replaying_ = true;
+  while (!holding_ && !held_.empty()) {
+    std::unique_ptr<HeldInput> next = std::move(held_.front());
+    held_.pop_front();
+    if (!next->window) continue;  // its window is gone
+    std::unique_ptr<QEvent> event = next->rebuild();
+    // Delivered as the window system would have: focus on click follows spontaneous input only.
+    QCoreApplicationPrivate::setEventSpontaneous(event.get(), true);
+    const QEvent* outer = passing_;
+    passing_ = event.get();
+    QCoreApplication::sendEvent(next->window, event.get());
+    passing_ = outer;
+  }
+  replaying_ = false;
+}
+
+}  // namespace getid

@@ -1,0 +1,161 @@
+#include "lookup_window.h"
+
+#include <QCloseEvent>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+
+#include "theme_setting.h"
+#include "ui_scale.h"
+
+#include "save_action.h"
+
+namespace getid {
+namespace {
+
+// Theme values, in units.
+constexpr double kPadding = 4;
+constexpr double kInnerPadding = 8;
+constexpr double kTextSize = 14;
+constexpr double kImageSide = 256;
+constexpr double kStartWidth = 600;
+constexpr double kStartHeight = 800;
+
+// QLineEdit keeps this much space beside its text inside the frame on its own.
+constexpr int kLineEditOwnMargin = 2;
+
+}  // namespace
+
+LookupWindow::LookupWindow(PreferencesStore& preferences, DeviceLookup lookup,
+                           std::filesystem::path settingsFile, QWidget* parent)
+    : QWidget(parent), preferences_(preferences), settingsFile_(std::move(settingsFile)) {
+  setWindowTitle(QString::fromUtf16(u"ID \u67E5\u770B"));
+  buildColumn();
+
+  getIdAction_ = std::make_unique<GetIdAction>(
+      LookupTargets{*ipEntry_, *statusLabel_, lastNodeId_, qrContent_, *qrImage_, *idEntry_,
+                    *consoleEntry_},
+      inputQueue_, std::move(lookup));
+  getIdPressHandler_ = [this] { getIdAction_->onGetId(); };
+  connect(getIdButton_, &QPushButton::clicked, this, [this] { getIdPressHandler_(); });
+  connect(ipEntry_, &AddressEntry::submitted, this, &LookupWindow::onIpSubmitted);
+
+  saveAction_ = std::make_unique<SaveAction>(
+      this, statusLabel_, [this] { return qrImage_->image(); }, [this] { return lastNodeId_; },
+      preferences_.preferences());
+  connect(saveButton_, &QPushButton::clicked, this, [this] { saveAction_->onSaveQrCode(); });
+
+  applyScale();
+  resize(unitsToPixels(kStartWidth), unitsToPixels(kStartHeight));
+  // Qt focuses the first focusable control when a window is activated; the window holding the
+  // focus itself means no control has it, and Tab still starts at ipEntry.
+  setFocus(Qt::OtherFocusReason);
+}
+
+LookupWindow::~LookupWindow() = default;
+
+void LookupWindow::buildColumn() {
+  ipEntry_ = new AddressEntry(this);
+  ipEntry_->setPlaceholderText(QStringLiteral("IP Address"));
+  getIdButton_ = new QPushButton(QStringLiteral("Get ID"), this);
+  consoleEntry_ = new ReadOnlyEntry(this);
+  qrImage_ = new QrImageView(this);
+  saveButton_ = new QPushButton(QStringLiteral("Save QR Code"), this);
+  idEntry_ = new ReadOnlyEntry(this);
+  statusLabel_ = new StatusLabel(this);
+
+  for (QPushButton* button : {getIdButton_, saveButton_}) {
+    button->setAutoDefault(false);  // Enter on a focused button does nothing
+    button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  }
+
+  column_ = new QVBoxLayout(this);
+  for (QWidget* control : std::initializer_list<QWidget*>{
+           ipEntry_, getIdButton_, consoleEntry_, qrImage_, saveButton_, idEntry_, statusLabel_})
+    column_->addWidget(control);
+  column_->addStretch(1);  // height beyond the column's stays empty below statusLabel
+
+  setTabOrder(ipEntry_, getIdButton_);
+  setTabOrder(getIdButton_, saveButton_);
+}
+
+int LookupWindow::unitsToPixels(double units) const {
+  return getid::unitsToPixels(units, unitFactor_);
+}
+
+void LookupWindow::applyScale() {
+  const double monitorScaling = screen() ? screen()->devicePixelRatio() : 1.0;
+  scale_ = windowScale(monitorScaling, readUserSettings(settingsFile_).scale);
+  unitFactor_ = unitFactor(scale_, monitorScaling);
+
+  QFont textFont = font();
+  textFont.setPixelSize(unitsToPixels(kTextSize));
+  setFont(textFont);
+
+  const int padding = unitsToPixels(kPadding);
+  const int innerPadding = unitsToPixels(kInnerPadding);
+  column_->setContentsMargins(padding, padding, padding, padding);
+  column_->setSpacing(padding);
+
+  // Every text control is one line of text plus the inner padding above and below.
+  const int controlHeight = QFontMetrics(textFont).height() + 2 * innerPadding;
+  for (QLineEdit* entry : std::initializer_list<QLineEdit*>{ipEntry_, consoleEntry_, idEntry_}) {
+    const int frame = entry->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, entry);
+    const int side = std::max(0, innerPadding - frame - kLineEditOwnMargin);
+    entry->setTextMargins(side, 0, side, 0);
+    entry->setFixedHeight(controlHeight);
+  }
+  getIdButton_->setFixedHeight(controlHeight);
+  saveButton_->setFixedHeight(controlHeight);
+  statusLabel_->setContentsMargins(innerPadding, 0, innerPadding, 0);
+  statusLabel_->setFixedHeight(controlHeight);
+  qrImage_->setSide(unitsToPixels(kImageSide));
+  limitStatusWidth();
+}
+
+void LookupWindow::limitStatusWidth() {
+  const QScreen* current = screen();
+  if (!current) return;
+  const int frameExtra = isVisible() ? frameGeometry().width() - geometry().width() : 0;
+  const int padding = unitsToPixels(kPadding);
+  statusLabel_->setWidthLimit(current->availableGeometry().width() - frameExtra - 2 * padding);
+}
+
+void LookupWindow::followScreen() {
+  QWindow* handle = windowHandle();
+  if (screenFollowed_ || !handle) return;
+  screenFollowed_ = true;
+  connect(handle, &QWindow::screenChanged, this, [this](QScreen* now) {
+    applyScale();
+    if (now) connect(now, &QScreen::availableGeometryChanged, this, &LookupWindow::limitStatusWidth, Qt::UniqueConnection);
+  });
+  if (QScreen* current = handle->screen())
+    connect(current, &QScreen::availableGeometryChanged, this, &LookupWindow::limitStatusWidth, Qt::UniqueConnection);
+}
+
+void LookupWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  followScreen();
+  limitStatusWidth();
+}
+
+void LookupWindow::onIpSubmitted(const QString& /*text*/) {
+  if (getIdPressHandler_) getIdPressHandler_();
+}
+
+void LookupWindow::closeEvent(QCloseEvent* event) {
+  if (auto saved = preferences_.save(); !saved)
+    qWarning("%s", saved.error().message.c_str());
+  if (lookupRunning()) {
+    // A lookup is waiting for its device deep inside this call stack; the program ends now
+    // rather than after the device answers, and what input was queued is dropped.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  event->accept();
+}
+
+}  // namespace getid

@@ -1,0 +1,52 @@
+#include "preferences_store.h"
+
+namespace getid {
+
+PreferencesStore::PreferencesStore(std::filesystem::path file, QObject* parent)
+    : QObject(parent), file_(std::move(file)) {
+  loaded_ = stampOnDisk();
+  preferences_ = Preferences::load(file_);
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reloadIfChanged(); });
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reloadIfChanged(); });
+  watch();
+}
+
+PreferencesStore::Stamp PreferencesStore::stampOnDisk() const {
+  std::error_code ec;
+  Stamp stamp;
+  if (file_.empty() || !std::filesystem::exists(file_, ec)) return stamp;
+  stamp.exists = true;
+  stamp.time = std::filesystem::last_write_time(file_, ec);
+  stamp.size = std::filesystem::file_size(file_, ec);
+  return stamp;
+}
+
+void PreferencesStore::watch() {
+  if (file_.empty()) return;
+  // The folder reports a file that appears or is replaced by a rename (which drops the file's
+  // own watch); the file reports writes in place.
+  const QString folder = QString::fromStdString(file_.parent_path().string());
+  const QString path = QString::fromStdString(file_.string());
+  if (!watcher_.directories().contains(folder)) watcher_.addPath(folder);
+  std::error_code ec;
+  if (!watcher_.files().contains(path) && std::filesystem::exists(file_, ec)) watcher_.addPath(path);
+}
+
+void PreferencesStore::reloadIfChanged() {
+  watch();
+  // The folder also changes for unrelated reasons (the Documents folder); an unchanged file
+  // keeps what is in memory, such as a view choice not yet written.
+  const Stamp now = stampOnDisk();
+  if (now == loaded_) return;
+  loaded_ = now;
+  preferences_ = Preferences::load(file_);
+}
+
+std::expected<void, Error> PreferencesStore::save() {
+  if (file_.empty()) return std::unexpected(Error{"No storage folder"});
+  auto saved = preferences_.save(file_);
+  loaded_ = stampOnDisk();
+  return saved;
+}
+
+}  // namespace getid

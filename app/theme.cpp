@@ -1,0 +1,102 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QWidget>
+
+#include "theme_setting.h"
+
+#ifdef _WIN32
+#include <dwmapi.h>
+#include <windows.h>
+#endif
+
+namespace getid {
+namespace {
+
+// The system setting has no change signal we can use portably; reading it is a cheap registry
+// query, so it is polled.
+constexpr int kSystemPollMs = 1000;
+
+}  // namespace
+
+QPalette lightPalette() { return QApplication::style()->standardPalette(); }
+
+QPalette darkPalette() {
+  const QColor window(45, 45, 45), base(30, 30, 30), text(230, 230, 230);
+  const QColor disabledText(128, 128, 128), button(53, 53, 53), highlight(42, 130, 218);
+  QPalette p;
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window);
+  p.setColor(QPalette::ToolTipBase, base);
+  p.setColor(QPalette::ToolTipText, text);
+  p.setColor(QPalette::PlaceholderText, disabledText);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, button);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, Qt::red);
+  p.setColor(QPalette::Link, highlight);
+  p.setColor(QPalette::Highlight, highlight);
+  p.setColor(QPalette::HighlightedText, Qt::white);
+  p.setColor(QPalette::Light, button.lighter(150));
+  p.setColor(QPalette::Midlight, button.lighter(125));
+  p.setColor(QPalette::Mid, button.darker(120));
+  p.setColor(QPalette::Dark, button.darker(150));
+  p.setColor(QPalette::Shadow, Qt::black);
+  p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+  p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+  p.setColor(QPalette::Disabled, QPalette::Base, window);
+  p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80));
+  p.setColor(QPalette::Disabled, QPalette::HighlightedText, disabledText);
+  return p;
+}
+
+Theme::Theme(std::filesystem::path settingsFile, SystemSetting systemSetting, bool watchSystem,
+             QObject* parent)
+    : QObject(parent), settingsFile_(std::move(settingsFile)), systemSetting_(std::move(systemSetting)) {
+  connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { refresh(); });
+  connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { refresh(); });
+  if (watchSystem) {
+    connect(&systemPoll_, &QTimer::timeout, this, &Theme::refresh);
+    systemPoll_.start(kSystemPollMs);
+  }
+  refresh();
+}
+
+void Theme::watchSettingsFile() {
+  if (settingsFile_.empty()) return;
+  // The folder tells when the file appears or is replaced by a rename; the file itself when it
+  // is written in place. A replaced file drops out of the watch and is added again here.
+  const QString folder = QString::fromStdString(settingsFile_.parent_path().string());
+  const QString file = QString::fromStdString(settingsFile_.string());
+  if (!watcher_.directories().contains(folder)) watcher_.addPath(folder);
+  std::error_code ec;
+  if (!watcher_.files().contains(file) && std::filesystem::exists(settingsFile_, ec))
+    watcher_.addPath(file);
+}
+
+void Theme::refresh() {
+  watchSettingsFile();
+  const UserSettings settings = readUserSettings(settingsFile_);
+  const bool dark = darkThemeWanted(settings.theme, systemSetting_ ? systemSetting_() : std::nullopt);
+  if (applied_ && dark == dark_) return;
+  dark_ = dark;
+  applied_ = true;
+  QApplication::setPalette(dark ? darkPalette() : lightPalette());
+  emit changed(dark);
+}
+
+void Theme::applyTitleBar([[maybe_unused]] QWidget& window) const {
+#ifdef _WIN32
+  const std::optional<bool> light = systemSetting_ ? systemSetting_() : std::nullopt;
+  const BOOL dark = light.has_value() && !*light;
+  constexpr DWORD kUseImmersiveDarkMode = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE
+  ::DwmSetWindowAttribute(reinterpret_cast<HWND>(window.winId()), kUseImmersiveDarkMode, &dark,
+                          sizeof dark);
+#endif
+}
+
+}  // namespace getid

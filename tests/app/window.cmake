@@ -1,0 +1,8 @@
+getid_test(NAME window_scale_test
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_scale_test.cpp
+           LIBS getid_app_lib)
+
+set(window_test_main ${CMAKE_CURRENT_LIST_DIR}/window_test_main.cpp)
+getid_test(NAME window_ui_test OWN_MAIN
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp ${window_test_main}
+           LIBS getid_app_lib Qt6::Test)
