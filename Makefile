@@ -1,25 +1,54 @@
 # make run   installs what is missing, builds, opens the window
-# make test  installs what is missing, builds, runs every test suite
+# make test  installs what is missing, builds, runs every test suite: the main build, the
+#            same suite under AddressSanitizer + UndefinedBehaviorSanitizer, short fuzz runs
+#            and the Windows build's suites under wine
 BUILD ?= build
+ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc)
-CMAKE_FLAGS ?=
+# Most tests wait on sockets and timers, so run more of them than there are cores.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 + 2 )))
+FUZZ_SECONDS ?= 20
 
-.PHONY: all deps build run test clean
+export ASAN_OPTIONS = detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
+export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0
+
+.PHONY: all deps deps-build build run test test-main test-asan test-fuzz test-windows clean
 
 all: build
 
-deps:
-	@scripts/install-deps build test
+deps-build:
+	@scripts/install-deps build
 
-build: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+deps:
+	@scripts/install-deps build test fuzz windows
+
+build: deps-build
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	$(BUILD)/app/getid
 
-test: build
-	ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure
+test: deps
+	$(MAKE) test-main
+	$(MAKE) test-asan
+	$(MAKE) test-fuzz
+	$(MAKE) test-windows
+
+test-main: build
+	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
+
+test-asan:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGETID_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(ASAN_BUILD) -j $(TEST_JOBS) --output-on-failure
+
+test-fuzz:
+	@if [ -x scripts/run-fuzz ]; then scripts/run-fuzz $(FUZZ_SECONDS); fi
+
+test-windows:
+	@if [ -x scripts/test-windows ]; then scripts/test-windows; fi
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-mingw
