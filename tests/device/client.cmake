@@ -24,3 +24,7 @@ target_include_directories(client_limits_test PRIVATE ${CMAKE_BINARY_DIR}/genera
 getid_test(NAME client_connections_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_connections_test.cpp LIBS ${client_test_libs})
 target_include_directories(client_connections_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_proxy_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_proxy_test.cpp LIBS ${client_test_libs})
+target_include_directories(client_proxy_test PRIVATE ${CMAKE_BINARY_DIR}/generated)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <string>
@@ -66,6 +67,15 @@ inline std::string expectedNodeInfo(const std::string& hostField, const std::str
   return "GET /api/node/info HTTP/1.1\r\nHost: " + hostField + "\r\nUser-Agent: " + kUserAgent +
          "\r\n" + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") +
          "Accept-Encoding: gzip\r\n\r\n";
+}
+
+// A throw-away CA and a device certificate for `ip` in `dir` (ca.pem, server.pem, server.key).
+inline tools::TlsFiles makeTestCa(const std::filesystem::path& dir, const std::string& ip) {
+  const char* source = std::getenv("GETID_SOURCE_DIR");
+  const std::string command = std::string("sh '") + (source ? source : ".") +
+                              "/tools/make_test_ca.sh' '" + dir.string() + "' " + ip;
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  return {(dir / "server.pem").string(), (dir / "server.key").string()};
 }
 
 inline std::string messageOf(const device::GetIdResult& result) {

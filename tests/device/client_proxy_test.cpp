@@ -1,0 +1,217 @@
+// Proxies from the environment. The client reads the variables once, at the first request of the
+// process, and every TEST here runs in a process of its own: each sets its variables first.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <thread>
+
+#include "client_test_helpers.h"
+
+extern char** environ;
+
+namespace getid::test {
+namespace {
+
+using device::getId;
+using namespace std::chrono_literals;
+
+// Sets the proxy variables of this process, all others of them unset.
+class ProxyEnvironment {
+ public:
+  ProxyEnvironment(std::map<std::string, std::string> values) {
+    for (const char* name : {"HTTP_PROXY", "http_proxy", "HTTPS_PROXY", "https_proxy", "NO_PROXY",
+                             "no_proxy", "ALL_PROXY", "all_proxy"}) {
+      const auto found = values.find(name);
+      vars_.push_back(std::make_unique<ScopedEnv>(
+          name, found == values.end() ? std::nullopt : std::optional<std::string>(found->second)));
+    }
+  }
+
+ private:
+  std::vector<std::unique_ptr<ScopedEnv>> vars_;
+};
+
+class Proxy : public ClientTest {
+ protected:
+  tools::Scenario device_ = byPath({{"/api/signin", signinOk({{"Set-Cookie", "sid=A1; Path=/"}})},
+                                    {"/api/node/info", jsonResponse(kNodeInfoJson)}});
+  const std::string proxyAddress_ = uniqueLoopback(1);
+};
+
+TEST_F(Proxy, BothRequestsReachTheProxyWithTheWholeUrl) {
+  ProxyEnvironment env({{"HTTP_PROXY", "http://" + proxyAddress_ + ":3128"}, {"NO_PROXY", ""}});
+  FakeDevice proxy(proxyAddress_, 3128);
+  proxy.setScenario(device_);
+
+  const auto result = getId(address_);
+
+  ASSERT_TRUE(result) << messageOf(result);
+  const auto requests = proxy.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string host = address_ + ":28889";
+  EXPECT_EQ(requests[0].raw, "POST http://" + host + "/api/signin HTTP/1.1\r\nHost: " + host +
+                                 "\r\nUser-Agent: " + kUserAgent +
+                                 "\r\nContent-Length: 21\r\nContent-Type: application/json\r\n"
+                                 "Accept-Encoding: gzip\r\n\r\n{\"password\":\"870293\"}");
+  EXPECT_EQ(requests[1].raw, "GET http://" + host + "/api/node/info HTTP/1.1\r\nHost: " + host +
+                                 "\r\nUser-Agent: " + kUserAgent +
+                                 "\r\nCookie: sid=A1\r\nAccept-Encoding: gzip\r\n\r\n");
+}
+
+TEST_F(Proxy, LowerCaseVariableWithoutSchemeCounts) {
+  ProxyEnvironment env({{"http_proxy", proxyAddress_ + ":3128"}});
+  FakeDevice proxy(proxyAddress_, 3128);
+  proxy.setScenario(device_);
+
+  ASSERT_TRUE(getId(address_));
+
+  EXPECT_EQ(proxy.requests().size(), 2u);
+}
+
+TEST_F(Proxy, NoProxyRangeInAListGoesDirect) {
+  ProxyEnvironment env({{"HTTP_PROXY", "http://" + proxyAddress_ + ":3128"},
+                        {"NO_PROXY", "device.example, 127.0.0.0/8"}});
+  FakeDevice proxy(proxyAddress_, 3128);
+  FakeDevice device(address_);
+  device.setScenario(device_);
+
+  ASSERT_TRUE(getId(address_));
+
+  EXPECT_EQ(device.requests().size(), 2u);
+  EXPECT_EQ(proxy.requests().size(), 0u);
+}
+
+TEST_F(Proxy, NoProxyAsteriskInLowerCaseGoesDirect) {
+  ProxyEnvironment env({{"HTTP_PROXY", "http://" + proxyAddress_ + ":3128"}, {"no_proxy", "*"}});
+  FakeDevice proxy(proxyAddress_, 3128);
+  FakeDevice device(address_);
+  device.setScenario(device_);
+
+  ASSERT_TRUE(getId(address_));
+
+  EXPECT_EQ(device.requests().size(), 2u);
+  EXPECT_EQ(proxy.requests().size(), 0u);
+}
+
+TEST_F(Proxy, VariablesAreReadOnceAtTheFirstRequest) {
+  FakeDevice device(address_);
+  device.setScenario(device_);
+  {
+    ProxyEnvironment none({});
+    ASSERT_TRUE(getId(address_));
+  }
+  ProxyEnvironment later({{"HTTP_PROXY", "http://" + proxyAddress_ + ":3128"}});
+  FakeDevice proxy(proxyAddress_, 3128);
+
+  ASSERT_TRUE(getId(address_));
+
+  EXPECT_EQ(proxy.requests().size(), 0u);
+  EXPECT_EQ(device.requests().size(), 4u);
+}
+
+// A real proxy: Debian's tinyproxy on a loopback address, in the foreground, killed at the end.
+class Tinyproxy {
+ public:
+  Tinyproxy(const std::filesystem::path& dir, const std::string& address, unsigned short port)
+      : log_(dir / "tinyproxy.log") {
+    const auto config = dir / "tinyproxy.conf";
+    std::ofstream(config) << "Port " << port << "\nListen " << address
+                          << "\nTimeout 30\nMaxClients 20\nAllow 127.0.0.0/8\nLogLevel Connect\n"
+                          << "LogFile \"" << log_.string() << "\"\n";
+    const std::string conf = config.string();
+    const char* argv[] = {"tinyproxy", "-d", "-c", conf.c_str(), nullptr};
+    if (posix_spawnp(&pid_, "tinyproxy", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+      pid_ = 0;
+    ready_ = pid_ != 0 && waitForPort(address, port);
+  }
+  ~Tinyproxy() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  bool ready() const { return ready_; }
+  std::string log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  bool waitForPort(const std::string& address, unsigned short port) {
+    namespace asio = boost::asio;
+    asio::io_context io;
+    const asio::ip::tcp::endpoint endpoint(asio::ip::make_address(address), port);
+    for (auto until = Clock::now() + 10s; Clock::now() < until;) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return false;
+      }
+      asio::ip::tcp::socket socket(io);
+      boost::system::error_code ec;
+      socket.connect(endpoint, ec);
+      if (!ec) return true;
+      std::this_thread::sleep_for(20ms);
+    }
+    return false;
+  }
+
+  std::filesystem::path log_;
+  pid_t pid_ = 0;
+  bool ready_ = false;
+};
+
+TEST_F(Proxy, ThroughTinyproxy) {
+  TempDir dir;
+  const std::string proxyAddress = uniqueLoopback(2);
+  Tinyproxy tinyproxy(dir.path(), proxyAddress, 8888);
+  ASSERT_TRUE(tinyproxy.ready()) << "tinyproxy did not start: " << tinyproxy.log();
+  ProxyEnvironment env({{"HTTP_PROXY", "http://" + proxyAddress + ":8888"}});
+  FakeDevice device(address_);
+  device.setScenario(device_);
+
+  const auto result = getId(address_);
+
+  ASSERT_TRUE(result) << messageOf(result);
+  EXPECT_EQ(result->nodeId, "N1");
+  const auto requests = device.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  for (const auto& request : requests) {
+    EXPECT_TRUE(request.field("Via")) << "came through the proxy: " << request.raw;
+    EXPECT_EQ(request.field("Host").value_or(""), address_ + ":28889");
+  }
+  EXPECT_EQ(requests[1].field("Cookie").value_or(""), "sid=A1");
+}
+
+TEST_F(Proxy, HttpsAfterARedirectTunnelsThroughTheHttpsProxy) {
+  TempDir dir;
+  const std::string secureAddress = uniqueLoopback(1);
+  const auto files = makeTestCa(dir.path(), secureAddress);
+  ScopedEnv trust("SSL_CERT_FILE", (dir.path() / "ca.pem").string());
+  const std::string proxyAddress = uniqueLoopback(2);
+  Tinyproxy tinyproxy(dir.path(), proxyAddress, 8888);
+  ASSERT_TRUE(tinyproxy.ready()) << "tinyproxy did not start: " << tinyproxy.log();
+  ProxyEnvironment env({{"HTTPS_PROXY", "http://" + proxyAddress + ":8888"}});
+  FakeDevice device(address_);
+  FakeDevice secure(secureAddress, 28890, files);
+  const std::string secureUrl = "https://" + secureAddress + ":28890/api/signin";
+  device.setScenario(byPath({{"/api/signin", response("HTTP/1.1 307 Temporary Redirect", {{"Location", secureUrl}}, "")},
+                             {"/api/node/info", jsonResponse(kNodeInfoJson)}}));
+  secure.setScenario(byPath({{"/api/signin", signinOk()}}));
+
+  const auto result = getId(address_);
+
+  ASSERT_TRUE(result) << messageOf(result);
+  ASSERT_EQ(secure.requests().size(), 1u);
+  EXPECT_EQ(secure.requests()[0].target, "/api/signin");
+  EXPECT_EQ(secure.requests()[0].body, R"({"password":"870293"})");
+  EXPECT_NE(tinyproxy.log().find("CONNECT"), std::string::npos) << tinyproxy.log();
+  EXPECT_EQ(device.requests().size(), 2u) << "plain http stays direct";
+}
+
+}  // namespace
+}  // namespace getid::test
