@@ -28,3 +28,7 @@ target_include_directories(client_connections_test PRIVATE ${CMAKE_BINARY_DIR}/g
 getid_test(NAME client_proxy_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_proxy_test.cpp LIBS ${client_test_libs})
 target_include_directories(client_proxy_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_tls_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_tls_test.cpp LIBS ${client_test_libs})
+target_include_directories(client_tls_test PRIVATE ${CMAKE_BINARY_DIR}/generated)

@@ -1,0 +1,121 @@
+// Redirects to https: the peer is checked against the trusted certificates (SSL_CERT_FILE points
+// at a test CA) and against the address, and the handshake has its own time limit. Each TEST runs
+// in its own process, so each reads its own SSL_CERT_FILE.
+#include "client_test_helpers.h"
+
+namespace getid::test {
+namespace {
+
+using device::getId;
+using namespace std::chrono_literals;
+
+class Tls : public ClientTest {
+ protected:
+  Reply redirectTo(const std::string& url, const char* status = "HTTP/1.1 307 Temporary Redirect") {
+    return response(status, {{"Location", url}}, "");
+  }
+
+  TempDir certificates_;
+  const std::string secureAddress_ = uniqueLoopback(1);
+  const std::string secureBase_ = "https://" + secureAddress_ + ":28890";
+};
+
+TEST_F(Tls, SigninRedirectedToHttpsIsVerifiedAndSent) {
+  const auto files = makeTestCa(certificates_.path(), secureAddress_);
+  ScopedEnv trust("SSL_CERT_FILE", (certificates_.path() / "ca.pem").string());
+  FakeDevice device(address_);
+  FakeDevice secure(secureAddress_, 28890, files);
+  device.setScenario(byPath({{"/api/signin", redirectTo(secureBase_ + "/api/signin")},
+                             {"/api/node/info", jsonResponse(kNodeInfoJson)}}));
+  secure.setScenario(byPath({{"/api/signin", signinOk({{"Set-Cookie", "s=1; Path=/; Secure"}})}}));
+
+  const auto result = getId(address_);
+
+  ASSERT_TRUE(result) << messageOf(result);
+  const auto there = secure.requests();
+  ASSERT_EQ(there.size(), 1u);
+  EXPECT_EQ(there[0].method, "POST");
+  EXPECT_EQ(there[0].body, R"({"password":"870293"})");
+  EXPECT_EQ(there[0].field("Host").value_or(""), secureAddress_ + ":28890");
+  EXPECT_EQ(there[0].field("Referer").value_or(""), "http://" + address_ + ":28889/api/signin");
+  const auto here = device.requests();
+  ASSERT_EQ(here.size(), 2u);
+  EXPECT_FALSE(here[1].field("Cookie")) << "the https host's cookie stays there";
+}
+
+TEST_F(Tls, HttpsToHttpRedirectSendsNoReferer) {
+  const auto files = makeTestCa(certificates_.path(), secureAddress_);
+  ScopedEnv trust("SSL_CERT_FILE", (certificates_.path() / "ca.pem").string());
+  FakeDevice device(address_);
+  FakeDevice secure(secureAddress_, 28890, files);
+  device.setScenario(byPath({{"/api/signin", redirectTo(secureBase_ + "/step", "HTTP/1.1 302 Found")},
+                             {"/home", signinOk()},
+                             {"/api/node/info", jsonResponse(kNodeInfoJson)}}));
+  secure.setScenario(byPath({{"/step", redirectTo("http://" + address_ + ":28889/home", "HTTP/1.1 302 Found")}}));
+
+  const auto result = getId(address_);
+
+  ASSERT_TRUE(result) << messageOf(result);
+  ASSERT_EQ(secure.requests().size(), 1u);
+  EXPECT_EQ(secure.requests()[0].field("Referer").value_or(""), "http://" + address_ + ":28889/api/signin");
+  const auto here = device.requests();
+  ASSERT_EQ(here.size(), 3u);
+  EXPECT_EQ(here[1].target, "/home");
+  EXPECT_FALSE(here[1].field("Referer")) << here[1].raw;
+}
+
+TEST_F(Tls, PeerThatTheTrustedCertificatesDoNotVouchForIsRefused) {
+  // SSL_CERT_FILE is read once per process: one trusted CA, whose certificate names another
+  // address, and a stranger CA that names the right one.
+  TempDir trustedDir, strangerDir;
+  const auto otherAddress = makeTestCa(trustedDir.path(), "127.0.0.1");
+  const auto stranger = makeTestCa(strangerDir.path(), secureAddress_);
+  ScopedEnv trust("SSL_CERT_FILE", (trustedDir.path() / "ca.pem").string());
+  struct Case {
+    const char* name;
+    tools::TlsFiles files;
+  };
+  const Case cases[] = {
+      {"certificate for another address", otherAddress},
+      {"unknown CA", stranger},
+  };
+  FakeDevice device(address_);
+  device.setScenario(byPath({{"/api/signin", redirectTo(secureBase_ + "/api/signin")}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDevice secure(secureAddress_, 28890, c.files);
+    secure.setScenario(byPath({{"/api/signin", signinOk()}}));
+
+    const std::string message = messageOf(getId(address_));
+
+    EXPECT_TRUE(message.starts_with("Post \"" + secureBase_ + "/api/signin\": tls handshake: ")) << message;
+    EXPECT_NE(message.find("certificate verify failed"), std::string::npos) << message;
+    EXPECT_TRUE(secure.requests().empty());
+  }
+}
+
+TEST_F(Tls, HandshakeHasItsOwnTenSecondLimit) {
+  // A peer that accepts the connection and never answers the TLS greeting; the node-information
+  // bound is long enough for the handshake limit to come first.
+  FakeDevice device(address_);
+  FakeDevice mute(secureAddress_, 28890);
+  Reply never;
+  never.silent = true;
+  mute.setScenario([never](const tools::RecordedRequest&) { return never; });
+  device.setScenario(byPath({{"/api/signin", signinOk()},
+                             {"/api/node/info", redirectTo(secureBase_ + "/api/node/info", "HTTP/1.1 302 Found")}}));
+  device::GetIdOptions options;
+  options.nodeInfoLimit = 30s;
+  const auto start = Clock::now();
+
+  const auto result = getId(address_, options);
+
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, 9500ms);
+  EXPECT_LT(elapsed, 15s);
+  EXPECT_EQ(messageOf(result),
+            "Get \"" + secureBase_ + "/api/node/info\": tls handshake: no answer within 10 seconds");
+}
+
+}  // namespace
+}  // namespace getid::test
