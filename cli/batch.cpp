@@ -9,8 +9,8 @@
 namespace getid::cli {
 namespace {
 
-// Shared with the callbacks, which may outlive a frame only in theory; shared ownership keeps
-// that theory harmless.
+// Shared with the completion callbacks: one still unwinding on the client's thread after the
+// batch has returned must not touch a finished stack frame.
 struct Finished {
   std::mutex mutex;
   std::condition_variable changed;
