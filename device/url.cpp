@@ -118,6 +118,7 @@ std::expected<Authority, std::string> parseAuthority(std::string_view text) {
     hostPort = text.substr(at + 1);
   }
   std::string_view port;
+  bool bracketlessIpv6 = false;
   if (hostPort.starts_with('[')) {
     const auto close = hostPort.find(']');
     if (close == std::string_view::npos) return std::unexpected("missing \"]\" in host");
@@ -138,15 +139,17 @@ std::expected<Authority, std::string> parseAuthority(std::string_view text) {
     if (colon != std::string_view::npos) port = hostPort.substr(colon + 1);
     const bool ipv6 = a.host.find(':') != std::string::npos;
     for (const char c : a.host)
-      if (!hostByteAllowed(c) && !(ipv6 && c == ':'))
+      if (ipv6 ? !(isHexDigit(c) || c == ':' || c == '.') : !hostByteAllowed(c))
         return std::unexpected("invalid character " + quoteForMessage(std::string(1, c)) +
                                " in host name");
+    bracketlessIpv6 = ipv6;
   }
   if (a.host.empty()) return std::unexpected("missing host");
   if (auto ok = checkPort(port); !ok) return std::unexpected(ok.error());
   a.port = std::string(port);
-  // An empty port (“host:”) means the default one, and the Host field drops the colon.
-  a.hostPort = std::string(port.empty() && hostPort.ends_with(':')
+  // An empty port ("host:") means the default one, and the Host field drops the colon; not in
+  // the bracketless IPv6 form, where that colon is what marks the end of the address.
+  a.hostPort = std::string(port.empty() && hostPort.ends_with(':') && !bracketlessIpv6
                                ? hostPort.substr(0, hostPort.size() - 1)
                                : hostPort);
   return a;

@@ -26,6 +26,9 @@ TEST(Url, ParsesTheBaseUrlsOfDevices) {
       {"https default port", "https://10.0.0.5", "10.0.0.5", "443", "/", "10.0.0.5", "10.0.0.5",
        "/"},
       {"empty port", "http://10.0.0.5:/a", "10.0.0.5", "80", "/a", "10.0.0.5", "10.0.0.5", "/a"},
+      // Dropping that colon would make the address's own last group the port.
+      {"bracketless ipv6 empty port", "http://fd00::1:/a", "fd00::1", "80", "/a", "fd00::1:",
+       "fd00::1:", "/a"},
       {"query only", "http://h?q=1#frag", "h", "80", "/?q=1", "h", "h", "/"},
       {"fragment dropped", "http://h/p#f?x", "h", "80", "/p", "h", "h", "/p"},
   };
@@ -89,6 +92,7 @@ TEST(Url, BrokenUrlsGiveAReason) {
       {"junk after bracket", "http://[fd00::1]x/a", R"(invalid port "x" after host)"},
       {"not ipv6 in brackets", "http://[host]/a", R"(invalid IPv6 host "host")"},
       {"blank in host", "http://a b/", R"(invalid character " " in host name)"},
+      {"name with colons", "http://dev:ice:80/", R"(invalid character "v" in host name)"},
       {"bad escape", "http://h/a%zz", R"(invalid URL escape "%zz")"},
       {"cut escape", "http://h/a%4", R"(invalid URL escape "%4")"},
   };
