@@ -21,14 +21,24 @@ getid_test(NAME client_limits_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_limits_test.cpp LIBS ${client_test_libs})
 target_include_directories(client_limits_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
-getid_test(NAME client_connections_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_connections_test.cpp LIBS ${client_test_libs})
-target_include_directories(client_connections_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+if(NOT WIN32)  # /proc/net/tcp, fork, and tinyproxy as a child process
+  getid_test(NAME client_connections_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_connections_test.cpp LIBS ${client_test_libs})
+  target_include_directories(client_connections_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
 
-getid_test(NAME client_proxy_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_proxy_test.cpp LIBS ${client_test_libs})
-target_include_directories(client_proxy_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  getid_test(NAME client_proxy_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_proxy_test.cpp LIBS ${client_test_libs})
+  target_include_directories(client_proxy_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+endif()
 
 getid_test(NAME client_tls_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_tls_test.cpp LIBS ${client_test_libs})
 target_include_directories(client_tls_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_cookies_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_cookies_test.cpp LIBS ${client_test_libs})
+target_include_directories(client_cookies_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_netns_test NETNS
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_netns_test.cpp LIBS ${client_test_libs})
+target_include_directories(client_netns_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
