@@ -65,10 +65,10 @@ constexpr auto kStringStop = [] {
   return stop;
 }();
 
-// A member name under Unicode simple case folding, as far as our names need it: ASCII letters
-// fold to lower case; U+017F LONG S folds to 's' and U+212A KELVIN SIGN to 'k', the only
-// non-ASCII characters whose simple folding lands on an ASCII letter. nullopt for any other
-// non-ASCII character, which can match none of our names.
+// Whether a member name equals `lowerAscii` under Unicode simple case folding, as far as our
+// names need it: ASCII letters fold to lower case; U+017F LONG S folds to 's' and U+212A KELVIN
+// SIGN to 'k', the only non-ASCII characters whose simple folding lands on an ASCII letter. Any
+// other non-ASCII character can match none of our names.
 bool foldedEquals(std::string_view name, std::string_view lowerAscii) {
   std::size_t j = 0;
   for (std::size_t i = 0; i < name.size(); ++j) {
