@@ -42,3 +42,6 @@ target_include_directories(client_cookies_test PRIVATE ${CMAKE_BINARY_DIR}/gener
 getid_test(NAME client_netns_test NETNS
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_netns_test.cpp LIBS ${client_test_libs})
 target_include_directories(client_netns_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+
+getid_test(NAME client_pool_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_pool_test.cpp LIBS getid_device)
