@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
-#include <QtCore/private/qcoreapplication_p.h>
 #include <functional>
 
 namespace getid {
@@ -150,8 +149,6 @@ void InputQueue::replayHeld() {
     held_.pop_front();
     if (!next->window) continue;  // its window is gone
     std::unique_ptr<QEvent> event = next->rebuild();
-    // Delivered as the window system would have: focus on click follows spontaneous input only.
-    QCoreApplicationPrivate::setEventSpontaneous(event.get(), true);
     const QEvent* outer = passing_;
     passing_ = event.get();
     QCoreApplication::sendEvent(next->window, event.get());

@@ -14,7 +14,7 @@ add_library(getid_app_lib STATIC
 target_include_directories(getid_app_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(getid_app_lib PUBLIC
   getid_core getid_core_theme getid_core_prefs getid_device getid_save getid_toolkit_texts
-  Qt6::Widgets Qt6::GuiPrivate)
+  Qt6::Widgets)
 if(WIN32)
   target_link_libraries(getid_app_lib PRIVATE dwmapi)
 endif()

@@ -1,0 +1,131 @@
+// Input given while a lookup waits for its device is held and handled afterwards, in order;
+// closing the window is not held and ends the program at once.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTimer>
+#include <fstream>
+#include <sstream>
+
+#include "window_test_support.h"
+
+namespace getid::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class WindowQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(window.showActive());
+    window->ipEntry()->setText("10.0.0.1");
+  }
+  bool allAnswered(std::size_t n) const {
+    return lookup.calls().size() == n && !window->lookupRunning();
+  }
+
+  ScriptedLookup lookup{300ms};
+  TestWindow window{lookup.function()};
+};
+
+TEST_F(WindowQueue, TwoClicksDuringALookupRunTwoLookupsOneAfterTheOther) {
+  std::vector<std::size_t> callsSeenWhileWaiting;
+  lookup.duringWait = [&] { callsSeenWhileWaiting.push_back(lookup.calls().size()); };
+  systemClick(window->getIdButton());
+  systemClick(window->getIdButton());
+  systemClick(window->getIdButton());
+  ASSERT_TRUE(waitUntil([&] { return allAnswered(3); }));
+  const auto calls = lookup.calls();
+  EXPECT_GE(calls[1].started, calls[0].answered);
+  EXPECT_GE(calls[2].started, calls[1].answered);
+  EXPECT_EQ(callsSeenWhileWaiting, (std::vector<std::size_t>{1, 2, 3}));
+}
+
+TEST_F(WindowQueue, TextTypedDuringALookupShowsAfterwardsAndTheQueuedLookupReadsIt) {
+  QString textWhileWaiting;
+  lookup.duringWait = [&] {
+    if (textWhileWaiting.isNull()) textWhileWaiting = window->ipEntry()->text();
+  };
+  systemClick(window->getIdButton());
+  systemClick(window->ipEntry());
+  systemKey(window->ipEntry(), Qt::Key_End);
+  systemKey(window->ipEntry(), Qt::Key_5, Qt::NoModifier, "5");
+  systemKey(window->ipEntry(), Qt::Key_Return, Qt::NoModifier, "\r");
+  ASSERT_TRUE(waitUntil([&] { return allAnswered(2); }));
+  EXPECT_EQ(textWhileWaiting, "10.0.0.1");
+  EXPECT_EQ(window->ipEntry()->text(), "10.0.0.15");
+  EXPECT_EQ(QApplication::focusWidget(), window->ipEntry());
+  const auto calls = lookup.calls();
+  EXPECT_EQ(calls[0].address, "10.0.0.1");
+  EXPECT_EQ(calls[1].address, "10.0.0.15");
+}
+
+TEST_F(WindowQueue, WindowIsResizedAndRedrawnWhileInputWaits) {
+  QSize sizeWhileWaiting;
+  QString messageWhileWaiting;
+  lookup.duringWait = [&] {
+    sizeWhileWaiting = window->size();
+    messageWhileWaiting = window->statusLabel()->text();
+  };
+  window->statusLabel()->setText("before");
+  systemClick(window->getIdButton());
+  QWindow* handle = window->windowHandle();
+  QWindowSystemInterface::handleGeometryChange(handle, QRect(handle->position(), QSize(700, 900)));
+  ASSERT_TRUE(waitUntil([&] { return allAnswered(1); }));
+  EXPECT_EQ(sizeWhileWaiting, QSize(700, 900));
+  EXPECT_EQ(messageWhileWaiting, "before");
+}
+
+// Child: a window whose lookup never ends; the window is closed while it waits.
+int closeDuringLookup(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const std::filesystem::path folder = argv[3];
+  PreferencesStore preferences(folder / "preferences.json");
+  std::vector<std::function<void(device::GetIdResult)>> pending;
+  LookupWindow window(
+      preferences,
+      [&](std::string, std::function<void(device::GetIdResult)> done) {
+        pending.push_back(std::move(done));
+        QTimer::singleShot(200, [&] { QWindowSystemInterface::handleCloseEvent(window.windowHandle()); });
+      },
+      folder / "settings.json");
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 4;
+  window.ipEntry()->setText("10.0.0.1");
+  systemClick(window.getIdButton());
+  systemClick(window.getIdButton());  // queued input that the close drops
+  QTest::qWait(20000);
+  return 3;  // the close did not end the program
+}
+const bool closeRegistered = registerChildMode("close-during-lookup", closeDuringLookup);
+
+TEST(WindowClose, ClosingDuringALookupEndsTheProgramAtOnceWithStatusZero) {
+  ASSERT_TRUE(closeRegistered);
+  TempDir folder;
+  {
+    Preferences stored;
+    stored.setString("signinPassword", "secret");
+    ASSERT_TRUE(stored.save(folder.path() / "preferences.json"));
+  }
+  const auto before = [&] {
+    std::ifstream in(folder.path() / "preferences.json");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  const auto started = Clock::now();
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--child", "close-during-lookup", QString::fromStdString(folder.path().string())});
+  ASSERT_TRUE(child.waitForFinished(15000));
+  const auto took = Clock::now() - started;
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
+  EXPECT_LT(took, 10s);  // the lookup itself would never have ended
+
+  std::ifstream in(folder.path() / "preferences.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+}
+
+}  // namespace
+}  // namespace getid::test
