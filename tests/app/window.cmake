@@ -8,3 +8,7 @@ getid_test(NAME window_ui_test OWN_MAIN
                    ${CMAKE_CURRENT_LIST_DIR}/window_keys_test.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/window_queue_test.cpp ${window_test_main}
            LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)
+
+getid_test(NAME window_lookup_test OWN_MAIN NETNS
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_lookup_test.cpp ${window_test_main}
+           LIBS getid_app_lib getid_fake_device Qt6::Test Qt6::GuiPrivate)
