@@ -1,6 +1,7 @@
 #include "status_line.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "url.h"
 
@@ -9,9 +10,29 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+bool allDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
+}
+
 // "HTTP/x.y" with one digit each.
 bool isHttpVersion(std::string_view v) {
   return v.size() == 8 && v.starts_with("HTTP/") && isDigit(v[5]) && v[6] == '.' && isDigit(v[7]);
+}
+
+// Three characters that read as a decimal number of at least zero; a sign counts ("+20" is
+// 20, "-00" is 0), as a plain integer conversion would read it.
+std::optional<int> statusCode(std::string_view code) {
+  if (code.size() != 3) return std::nullopt;
+  bool negative = false;
+  if (code[0] == '+' || code[0] == '-') {
+    negative = code[0] == '-';
+    code.remove_prefix(1);
+  }
+  if (!allDigits(code)) return std::nullopt;
+  int value = 0;
+  for (char c : code) value = value * 10 + (c - '0');
+  if (negative && value != 0) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -24,13 +45,12 @@ std::expected<StatusLine, std::string> parseStatusLine(std::string_view line) {
   std::string_view status = line.substr(blank + 1);
   status.remove_prefix(std::min(status.find_first_not_of(' '), status.size()));
   const std::string_view code = status.substr(0, status.find(' '));
-  // Digits only: a sign ("+20") is not a status code.
-  if (code.size() != 3 || !std::all_of(code.begin(), code.end(), isDigit))
-    return std::unexpected("malformed HTTP status code " + quoteForMessage(code));
+  const std::optional<int> value = statusCode(code);
+  if (!value) return std::unexpected("malformed HTTP status code " + quoteForMessage(code));
   if (!isHttpVersion(version))
     return std::unexpected("malformed HTTP version " + quoteForMessage(version));
   StatusLine result;
-  result.code = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+  result.code = *value;
   result.text = std::string(status);
   return result;
 }

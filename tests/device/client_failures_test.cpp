@@ -32,6 +32,7 @@ TEST_F(Status, FinalStatusOtherThan200FailsWithTheStatusTextAlone) {
       {"blanks after the version", response("HTTP/1.1   200 OK", {}, ""), info, "", 2},
       {"HTTP/1.0 is fine", response("HTTP/1.0 200 OK", {}, ""), info, "", 2},
       {"no phrase of our own", response("HTTP/1.1 599", {}, ""), info, "599", 1},
+      {"signed code reads as a number", response("HTTP/1.1 +20 OK", {}, ""), info, "+20 OK", 1},
       {"3xx other than the followed ones", response("HTTP/1.1 300 Multiple Choices", {{"Location", "/x"}}, ""),
        info, "300 Multiple Choices", 1},
       {"302 without Location", response("HTTP/1.1 302 Found", {}, ""), info, "302 Found", 1},
@@ -59,7 +60,7 @@ TEST_F(Status, MalformedStatusLinesAreBrokenReplies) {
     std::string cause;
   };
   const Case cases[] = {
-      {"sign of the code", "HTTP/1.1 +20 OK", R"(malformed HTTP status code "+20")"},
+      {"negative code", "HTTP/1.1 -20 OK", R"(malformed HTTP status code "-20")"},
       {"code too short", "HTTP/1.1 20 OK", R"(malformed HTTP status code "20")"},
       {"code not a number", "HTTP/1.1 abc OK", R"(malformed HTTP status code "abc")"},
       {"no blank", "HTTP/1.1", R"(malformed HTTP response "HTTP/1.1")"},
@@ -168,7 +169,7 @@ TEST_F(Failures, PasswordNeverAppearsInAMessage) {
   Reply silent;
   silent.silent = true;
   const Reply replies[] = {response("HTTP/1.1 401 Unauthorized", {}, ""),
-                           response("HTTP/1.1 +20 OK", {}, ""), closeWithout(Reply::Then::Close),
+                           response("HTTP/1.1 -20 OK", {}, ""), closeWithout(Reply::Then::Close),
                            response("HTTP/1.1 302 Found", {{"Location", "http://[::1"}}, ""), silent};
   device::GetIdOptions options;
   options.signinLimit = std::chrono::milliseconds(300);

@@ -81,7 +81,7 @@ TEST(ResponseHead, BrokenHeadsFailWithTheirCause) {
     std::string cause;
   };
   const Case cases[] = {
-      {"status line", "HTTP/1.1 +20 OK\r\n\r\n", R"(malformed HTTP status code "+20")"},
+      {"status line", "HTTP/1.1 -20 OK\r\n\r\n", R"(malformed HTTP status code "-20")"},
       {"no colon", "HTTP/1.1 200 OK\r\nNoColon\r\n\r\n", R"(malformed MIME header line: "NoColon")"},
       {"empty name", "HTTP/1.1 200 OK\r\n: v\r\n\r\n", R"(malformed MIME header line: ": v")"},
       {"blank in name", "HTTP/1.1 200 OK\r\nBad Name: v\r\n\r\n",

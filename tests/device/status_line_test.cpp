@@ -21,6 +21,9 @@ TEST(StatusLine, TextIsEverythingAfterTheVersionAndItsBlanks) {
       {"trailing blank only", "HTTP/1.0 500 ", 500, "500 "},
       {"other version digits", "HTTP/2.0 302 Found", 302, "302 Found"},
       {"non-standard code", "HTTP/1.1 999 Whatever", 999, "999 Whatever"},
+      // A plain integer conversion reads a sign: three characters, a number of at least zero.
+      {"plus sign before code", "HTTP/1.1 +20 OK", 20, "+20 OK"},
+      {"minus zero", "HTTP/1.1 -00 Zero", 0, "-00 Zero"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,7 +43,6 @@ TEST(StatusLine, BrokenLinesNameTheOffendingText) {
   const Case cases[] = {
       {"no blank", "garbage", R"(malformed HTTP response "garbage")"},
       {"empty line", "", R"(malformed HTTP response "")"},
-      {"sign before code", "HTTP/1.1 +20 OK", R"(malformed HTTP status code "+20")"},
       {"negative code", "HTTP/1.1 -20 OK", R"(malformed HTTP status code "-20")"},
       {"four digits", "HTTP/1.1 2000 OK", R"(malformed HTTP status code "2000")"},
       {"two digits", "HTTP/1.1 20 OK", R"(malformed HTTP status code "20")"},
