@@ -109,6 +109,7 @@ Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadl
                                                                  std::size_t maxBytes) {
   std::string out;
   std::array<char, 16 * 1024> chunk;
+  if (deadline.expired()) co_return std::unexpected(std::string(kDeadlineReadingBody));
   while (out.empty() && !ended_ && maxBytes > 0) {
     if (!pending_.empty()) {
       const std::string raw = std::exchange(pending_, {});

@@ -17,7 +17,10 @@ namespace getid::device {
 namespace asio = boost::asio;
 namespace {
 constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
+}  // namespace
 
+#if GETID_WITH_TLS
+namespace {
 bool isIpAddress(const std::string& host) {
   ErrorCode ec;
   asio::ip::make_address(host, ec);
@@ -25,7 +28,6 @@ bool isIpAddress(const std::string& host) {
 }
 }  // namespace
 
-#if GETID_WITH_TLS
 struct Connection::Tls {
   asio::ssl::stream<asio::ip::tcp::socket> stream;
 };
