@@ -31,9 +31,11 @@ if(NOT WIN32)  # /proc/net/tcp, fork, and tinyproxy as a child process
   target_include_directories(client_proxy_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
 endif()
 
-getid_test(NAME client_tls_test
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_tls_test.cpp LIBS ${client_test_libs})
-target_include_directories(client_tls_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+if(NOT WIN32)  # makes its certificates with a shell script
+  getid_test(NAME client_tls_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_tls_test.cpp LIBS ${client_test_libs})
+  target_include_directories(client_tls_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+endif()
 
 getid_test(NAME client_cookies_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_cookies_test.cpp LIBS ${client_test_libs})
@@ -45,3 +47,6 @@ target_include_directories(client_netns_test PRIVATE ${CMAKE_BINARY_DIR}/generat
 
 getid_test(NAME client_pool_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_pool_test.cpp LIBS getid_device)
+
+getid_test(NAME client_chunked_test
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_chunked_test.cpp LIBS getid_device)
