@@ -22,7 +22,9 @@ void ReadOnlyEntry::applyDisabledLook() {
   if (applyingLook_) return;
   applyingLook_ = true;
   const QPalette base = QApplication::palette(this);
-  QPalette look = base;
+  // Only the active and inactive colours are set here; the disabled ones stay inherited, so a
+  // new application palette (a light/dark switch) arrives as a palette change.
+  QPalette look;
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     for (int role = 0; role < QPalette::NColorRoles; ++role) {
       const auto colorRole = static_cast<QPalette::ColorRole>(role);

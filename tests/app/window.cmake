@@ -6,8 +6,10 @@ set(window_test_main ${CMAKE_CURRENT_LIST_DIR}/window_test_main.cpp)
 getid_test(NAME window_ui_test OWN_MAIN
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/window_keys_test.cpp
-                   ${CMAKE_CURRENT_LIST_DIR}/window_queue_test.cpp ${window_test_main}
+                   ${CMAKE_CURRENT_LIST_DIR}/window_queue_test.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/window_start_test.cpp ${window_test_main}
            LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)
+add_dependencies(window_ui_test getid)  # started as a child process
 
 getid_test(NAME window_lookup_test OWN_MAIN NETNS
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_lookup_test.cpp ${window_test_main}

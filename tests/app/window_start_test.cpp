@@ -1,0 +1,164 @@
+// Start and stop: the program's exit status, preferences kept across a run and reloaded when
+// changed on disk, and the light/dark colours following their settings.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <atomic>
+#include <fstream>
+
+#include "theme.h"
+#include "window_test_support.h"
+
+namespace getid::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string contentOf(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void closeLikeTheUser(QWidget& window) {
+  QWindowSystemInterface::handleCloseEvent(window.windowHandle());
+  ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+}
+
+TEST(WindowPreferences, ARunWritesBackWhatTheFileHeld) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> write;
+  };
+  const Case cases[] = {
+      {"stored preferences", [](const std::filesystem::path& file) {
+         Preferences stored;
+         stored.setString("signinPassword", "pa\"ss");
+         stored.setString("viewMode", "list");
+         ASSERT_TRUE(stored.save(file));
+       }},
+      {"a file we cannot parse is left alone",
+       [](const std::filesystem::path& file) { std::ofstream(file) << "{\"signinPassword\": "; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir folder;
+    const auto file = folder.path() / "preferences.json";
+    c.write(file);
+    const std::string before = contentOf(file);
+    PreferencesStore store(file);
+    LookupWindow window(store, ScriptedLookup().function(), folder.path() / "settings.json");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    closeLikeTheUser(window);
+    EXPECT_EQ(contentOf(file), before);
+  }
+}
+
+TEST(WindowPreferences, AChangeOnDiskIsReloadedAndWrittenBackAtClose) {
+  TempDir folder;
+  const auto file = folder.path() / "preferences.json";
+  Preferences first;
+  first.setString("signinPassword", "old");
+  ASSERT_TRUE(first.save(file));
+  PreferencesStore store(file);
+  LookupWindow window(store, ScriptedLookup().function(), folder.path() / "settings.json");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+  Preferences changed;
+  changed.setString("signinPassword", "new");
+  ASSERT_TRUE(changed.save(file));
+  ASSERT_TRUE(waitUntil([&] { return store.preferences().getString("signinPassword") == "new"; }));
+  const std::string onDisk = contentOf(file);
+
+  closeLikeTheUser(window);
+  EXPECT_EQ(contentOf(file), onDisk);
+}
+
+std::string getidProgram() {
+  const char* binary = std::getenv("GETID_BINARY_DIR");
+  return binary ? std::string(binary) + "/app/getid" : std::string();
+}
+
+TEST(WindowProgram, ExitsWithStatusOneAndAMessageWhenNoWindowCanBeMade) {
+  ASSERT_FALSE(getidProgram().empty()) << "GETID_BINARY_DIR is not set";
+  TempDir home;
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "getid-no-such-platform");
+  env.insert("XDG_DATA_HOME", QString::fromStdString(home.path().string()));
+  program.setProcessEnvironment(env);
+  program.start(QString::fromStdString(getidProgram()), {});
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);  // no abort
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_TRUE(program.readAllStandardError().contains("Window creation error"));
+}
+
+TEST(WindowProgram, OpensItsWindowAndMakesTheStorageFolder) {
+  ASSERT_FALSE(getidProgram().empty()) << "GETID_BINARY_DIR is not set";
+  TempDir home;
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_DATA_HOME", QString::fromStdString(home.path().string()));
+  program.setProcessEnvironment(env);
+  program.start(QString::fromStdString(getidProgram()), {"ignored", "--arguments"});
+  ASSERT_TRUE(program.waitForStarted(10000));
+  EXPECT_FALSE(program.waitForFinished(1500));  // still running: the window is open
+  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "dornaly" / "dornaly.getid"));
+  program.kill();
+  program.waitForFinished(5000);
+}
+
+class WindowTheme : public ::testing::Test {
+ protected:
+  void writeSettings(const std::string& json) {
+    // Through a rename, as editors and our own writers do.
+    const auto temporary = folder.path() / "settings.json.new";
+    std::ofstream(temporary) << json;
+    std::filesystem::rename(temporary, settings);
+  }
+  bool windowIsDark() const {
+    return QApplication::palette().color(QPalette::Window) == darkPalette().color(QPalette::Window);
+  }
+  TempDir folder;
+  std::filesystem::path settings = folder.path() / "settings.json";
+  std::atomic<bool> systemLight{true};
+  Theme::SystemSetting system = [this] { return std::optional<bool>(systemLight.load()); };
+};
+
+TEST_F(WindowTheme, SettingsFileSwitchesTheColoursAtOnce) {
+  writeSettings(R"({"theme":"dark"})");
+  Theme theme(settings, system, false);
+  ScriptedLookup lookup;
+  TestWindow window(lookup.function());
+  ASSERT_TRUE(window.showActive());
+  EXPECT_TRUE(windowIsDark());
+  EXPECT_EQ(window->consoleEntry()->palette().color(QPalette::Active, QPalette::Text),
+            darkPalette().color(QPalette::Disabled, QPalette::Text));
+
+  writeSettings(R"({"theme":"light"})");
+  ASSERT_TRUE(waitUntil([&] { return !windowIsDark(); }, 5s));
+  // The read-only entries wear the new disabled colours too.
+  EXPECT_TRUE(waitUntil([&] {
+    return window->consoleEntry()->palette().color(QPalette::Active, QPalette::Text) ==
+           lightPalette().color(QPalette::Disabled, QPalette::Text);
+  }, 2s));
+
+  writeSettings(R"({"theme":"system"})");
+  QTest::qWait(300);
+  EXPECT_FALSE(windowIsDark());  // the system says light
+}
+
+TEST_F(WindowTheme, FollowsTheSystemSettingWhileRunning) {
+  Theme theme(settings, system, true);
+  EXPECT_FALSE(windowIsDark());
+  systemLight = false;
+  ASSERT_TRUE(waitUntil([&] { return windowIsDark(); }, 5s));
+  systemLight = true;
+  ASSERT_TRUE(waitUntil([&] { return !windowIsDark(); }, 5s));
+}
+
+}  // namespace
+}  // namespace getid::test
