@@ -8,8 +8,9 @@
 #include <vector>
 
 #ifdef _WIN32
-#include <mstcpip.h>
 #include <winsock2.h>
+// winsock2.h first: mstcpip.h builds on its types.
+#include <mstcpip.h>
 #else
 #include <netinet/in.h>
 #include <netinet/tcp.h>
