@@ -14,3 +14,7 @@ add_dependencies(window_ui_test getid)  # started as a child process
 getid_test(NAME window_lookup_test OWN_MAIN NETNS
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_lookup_test.cpp ${window_test_main}
            LIBS getid_app_lib getid_fake_device Qt6::Test Qt6::GuiPrivate)
+
+getid_test(NAME window_scaled_test OWN_MAIN
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_scaled_test.cpp
+           LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)
