@@ -1,0 +1,83 @@
+#include "ratio_table.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace getid::bench {
+namespace {
+
+std::string formatted(double value, Unit unit) {
+  char text[64];
+  switch (unit) {
+    case Unit::Seconds:
+      if (value < 1e-6)
+        std::snprintf(text, sizeof text, "%.1f ns", value * 1e9);
+      else if (value < 1e-3)
+        std::snprintf(text, sizeof text, "%.2f us", value * 1e6);
+      else if (value < 1)
+        std::snprintf(text, sizeof text, "%.2f ms", value * 1e3);
+      else
+        std::snprintf(text, sizeof text, "%.3f s", value);
+      break;
+    case Unit::Bytes:
+      std::snprintf(text, sizeof text, "%.1f MiB", value / (1024.0 * 1024.0));
+      break;
+    case Unit::BytesPerSecond:
+      std::snprintf(text, sizeof text, "%.0f MB/s", value / 1e6);
+      break;
+  }
+  return text;
+}
+
+}  // namespace
+
+// No colours: the tables end up in logs and in RESULTS.md.
+RunRecorder::RunRecorder() : ConsoleReporter(OO_Tabular) { SetOutputStream(&std::cerr); }
+
+void RunRecorder::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    if (run.error_occurred) continue;
+    const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+    if (run.run_type == Run::RT_Aggregate && !median) continue;
+    // A median replaces the single runs it was made from (they are reported first).
+    Result result;
+    result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
+    results_[run.run_name.function_name] = std::move(result);
+  }
+}
+
+std::optional<double> RunRecorder::seconds(std::string_view name) const {
+  const auto found = results_.find(name);
+  if (found == results_.end()) return std::nullopt;
+  return found->second.seconds;
+}
+
+std::optional<double> RunRecorder::counter(std::string_view name,
+                                           std::string_view counterName) const {
+  const auto found = results_.find(name);
+  if (found == results_.end()) return std::nullopt;
+  const auto value = found->second.counters.find(counterName);
+  if (value == found->second.counters.end()) return std::nullopt;
+  return value->second;
+}
+
+void printRatio(std::string_view label, std::optional<double> ours, std::optional<double> baseline,
+                Unit unit, Target target) {
+  if (!ours || !baseline || *baseline <= 0) return;
+  const double ratio = *ours / *baseline;
+  const bool met = target.lowerIsBetter ? ratio <= target.ratio : ratio >= target.ratio;
+  std::printf("%.*s\t%s\t%s\t%.2fx\t%s %.2fx\t%s\n", static_cast<int>(label.size()), label.data(),
+              formatted(*ours, unit).c_str(), formatted(*baseline, unit).c_str(), ratio,
+              target.lowerIsBetter ? "<=" : ">=", target.ratio, met ? "met" : "MISSED");
+  std::fflush(stdout);
+}
+
+void runBenchmarks(int& argc, char** argv, RunRecorder& recorder) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+  benchmark::Shutdown();
+}
+
+}  // namespace getid::bench

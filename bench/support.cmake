@@ -1,0 +1,8 @@
+# What every benchmark program shares: the run recorder and the ratio rows it prints.
+add_library(getid_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/ratio_table.cpp)
+target_include_directories(getid_bench_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(getid_bench_support PUBLIC benchmark::benchmark)
+
+# Boost.JSON compiled once, header-only, for the baselines that parse with it.
+add_library(getid_bench_boost_json STATIC ${CMAKE_CURRENT_LIST_DIR}/boost_json.cpp)
+target_link_libraries(getid_bench_boost_json PUBLIC Boost::headers)
