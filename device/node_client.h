@@ -31,7 +31,8 @@ GetIdResult getId(std::string_view address, const GetIdOptions& options = {});
 
 // Starts a lookup on the client's own event loop and returns at once; `done` runs once, on the
 // client's thread, when the exchange has ended. Lookups started together run concurrently, each
-// with its own cookie store and time limits, sharing the connection pool.
+// with its own cookie store and time limits, sharing the connection pool. `done` must not throw
+// and must not wait for another lookup (it runs on the thread that carries them).
 void asyncGetId(std::string address, GetIdOptions options, std::function<void(GetIdResult)> done);
 
 }  // namespace getid::device
