@@ -147,7 +147,9 @@ void InputQueue::replayHeld() {
   while (!holding_ && !held_.empty()) {
     std::unique_ptr<HeldInput> next = std::move(held_.front());
     held_.pop_front();
-    if (!next->window) continue;  // its window is gone
+    // Input for a window that is gone is dropped. Qt itself drops what reaches a window that a
+    // dialog opened by an earlier replayed input now blocks, as it does with live input.
+    if (!next->window) continue;
     std::unique_ptr<QEvent> event = next->rebuild();
     const QEvent* outer = passing_;
     passing_ = event.get();

@@ -236,6 +236,25 @@ TEST_F(WindowKeys, ReadOnlyEntryShowsNoCaret) {
   }
 }
 
+TEST_F(WindowKeys, AReadOnlyEntryHighlightsItsSelectionOnlyWhileFocused) {
+  ReadOnlyEntry* entry = window->idEntry();
+  entry->setText("WWWWWWWWWWWW");
+  entry->selectAll();
+  const QColor highlight = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+  auto highlighted = [&] {
+    const QImage image = entry->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) count += image.pixelColor(x, y) == highlight;
+    return count;
+  };
+  EXPECT_EQ(highlighted(), 0);
+  entry->setFocus();
+  EXPECT_GT(highlighted(), 100);
+  window->ipEntry()->setFocus();
+  EXPECT_EQ(highlighted(), 0);
+}
+
 std::vector<std::string> itemsOf(QMenu& menu) {
   std::vector<std::string> items;
   for (QAction* action : menu.actions()) items.push_back(action->isSeparator() ? "|" : action->text().toStdString());

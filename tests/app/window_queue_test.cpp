@@ -76,6 +76,22 @@ TEST_F(WindowQueue, WindowIsResizedAndRedrawnWhileInputWaits) {
   EXPECT_EQ(messageWhileWaiting, "before");
 }
 
+TEST_F(WindowQueue, SaveClickedDuringALookupOpensTheDialogAfterItOnThatLookupsResult) {
+  bool dialogWhileWaiting = true;
+  lookup.duringWait = [&] { dialogWhileWaiting = QApplication::activeModalWidget() != nullptr; };
+  systemClick(window->getIdButton());
+  systemClick(window->saveButton());
+  systemClick(window->getIdButton());  // blocked by the dialog by the time it is replayed
+  QWidget* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; }));
+  EXPECT_FALSE(dialogWhileWaiting);
+  QTest::qWait(100);
+  EXPECT_EQ(lookup.calls().size(), 1u);
+  ASSERT_NE(window->qrImage()->image(), nullptr);  // the dialog has that lookup's code to save
+  EXPECT_EQ(window->lastNodeId(), "N1234567");
+  dialog->close();
+}
+
 // Child: a window whose lookup never ends; the window is closed while it waits.
 int closeDuringLookup(int argc, char** argv) {
   if (argc < 4) return 2;
