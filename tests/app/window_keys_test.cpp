@@ -197,6 +197,35 @@ TEST_F(WindowKeys, PastingReplacesLineFeedsWithBlanks) {
   }
 }
 
+TEST_F(WindowKeys, EditingKeysInTheAddressField) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> keys;
+    QString text, clipboard;
+  };
+  const auto ctrl = Qt::ControlModifier;
+  const auto shift = Qt::ShiftModifier;
+  const Case cases[] = {
+      {"Ctrl+A then Ctrl+X cuts everything", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, "", "10.0.0.1"},
+      {"Shift+Delete cuts", {{Qt::Key_A, ctrl}, {Qt::Key_Delete, shift}}, "", "10.0.0.1"},
+      {"Ctrl+Insert copies", {{Qt::Key_A, ctrl}, {Qt::Key_Insert, ctrl}}, "10.0.0.1", "10.0.0.1"},
+      {"Ctrl+Z undoes the cut", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}, {Qt::Key_Z, ctrl}}, "10.0.0.1", "10.0.0.1"},
+      {"Ctrl+Y redoes it", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}, {Qt::Key_Z, ctrl}, {Qt::Key_Y, ctrl}},
+       "", "10.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddressEntry entry(&*window);  // a fresh undo history each time
+    entry.show();
+    entry.setFocus();
+    QTest::keyClicks(&entry, "10.0.0.1");
+    QGuiApplication::clipboard()->clear();
+    for (const auto& [key, modifiers] : c.keys) QTest::keyClick(&entry, key, modifiers);
+    EXPECT_EQ(entry.text(), c.text);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
+  }
+}
+
 TEST_F(WindowKeys, ReadOnlyEntriesNeverChangeButCopy) {
   ReadOnlyEntry* entry = window->idEntry();
   entry->setText("N1234567");
