@@ -27,9 +27,17 @@ void checkStatusLine(std::string_view line) {
   FUZZ_CHECK(status->code >= 0 && status->code <= 999);
   FUZZ_CHECK(status->text.size() >= 3);
   FUZZ_CHECK(line.ends_with(status->text));
-  const int leading = (status->text[0] - '0') * 100 + (status->text[1] - '0') * 10 +
-                      (status->text[2] - '0');
-  FUZZ_CHECK(leading == status->code);
+  // The code is the number its three characters form, a sign included ("+20" is 20).
+  const std::string_view code = std::string_view(status->text).substr(0, 3);
+  const bool signed_ = code[0] == '+' || code[0] == '-';
+  int value = 0;
+  for (const char c : code.substr(signed_ ? 1 : 0)) {
+    FUZZ_CHECK(c >= '0' && c <= '9');
+    value = value * 10 + (c - '0');
+  }
+  FUZZ_CHECK(value == status->code);
+  FUZZ_CHECK(code[0] != '-' || value == 0);
+  FUZZ_CHECK(status->text.size() == 3 || status->text[3] == ' ');
 }
 
 }  // namespace
