@@ -17,8 +17,17 @@ pid_t spawnChild(const std::vector<std::string>& argv, int stdoutFd, int stderrF
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
+  // getenv takes the first entry of a name, so an inherited one must give way to ours.
+  const auto overridden = [&](const char* entry) {
+    for (const std::string& extra : extraEnvironment) {
+      const std::size_t nameEnd = extra.find('=') + 1;
+      if (std::strncmp(entry, extra.c_str(), nameEnd) == 0) return true;
+    }
+    return false;
+  };
   std::vector<char*> environment;
-  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+  for (char** entry = environ; *entry; ++entry)
+    if (!overridden(*entry)) environment.push_back(*entry);
   for (const std::string& entry : extraEnvironment)
     environment.push_back(const_cast<char*>(entry.c_str()));
   environment.push_back(nullptr);

@@ -8,8 +8,8 @@
 
 namespace getid::bench {
 
-// argv[0] is the program's path. The child inherits the environment plus `extraEnvironment`
-// ("NAME=value"); its standard output and error go to the given descriptors (-1: /dev/null).
+// argv[0] is the program's path. The child inherits the environment, with `extraEnvironment`
+// ("NAME=value") added or replacing what it names; its standard output and error go to the given descriptors (-1: /dev/null).
 // Returns the process id, or -1 when it could not start.
 pid_t spawnChild(const std::vector<std::string>& argv, int stdoutFd = -1, int stderrFd = -1,
                  const std::vector<std::string>& extraEnvironment = {});

@@ -1,0 +1,159 @@
+// Start-up to the first painted window, and resident memory once started: the getid window
+// against a bare Qt window with one label, both headless and measured from outside.
+//
+// Both run on Qt's "minimal" platform, a headless raster platform like "offscreen" whose
+// backing store, with QT_DEBUG_BACKINGSTORE set, reports on standard error each time a painted
+// frame is flushed to the screen. The first such line is the first paint; neither program needs
+// a hook of its own.
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "ratio_table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr auto kPaintLimit = 10s;
+// Long enough for the event loop to fall idle after the first frame.
+constexpr auto kSettle = 300ms;
+constexpr std::string_view kFlushLine = "QMinimalBackingStore::flush()";
+
+// A home, data, config and runtime folder of our own, and a working folder for the backing
+// store's debug output.
+struct Sandbox {
+  std::filesystem::path root;
+
+  Sandbox() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "getid-bench-XXXXXX").string();
+    root = ::mkdtemp(pattern.data());
+    std::filesystem::create_directories(root / "runtime");
+    std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
+    // The debug backing store saves every flushed frame as outputNNNN.png in the working folder.
+    // Folders of those names make each save fail at once, so it costs neither program time nor
+    // memory after the frame it reports.
+    for (int i = 0; i < 100; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "output%04d.png", i);
+      std::filesystem::create_directories(root / "work" / name);
+    }
+  }
+  ~Sandbox() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+  }
+
+  std::vector<std::string> environment() const {
+    return {"HOME=" + root.string(),
+            "XDG_DATA_HOME=" + (root / "data").string(),
+            "XDG_CONFIG_HOME=" + (root / "config").string(),
+            "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
+            "USERPROFILE=" + root.string(),
+            "QT_QPA_PLATFORM=minimal:enable_fonts",
+            "QT_DEBUG_BACKINGSTORE=1"};
+  }
+};
+
+// Reads the child's standard error until the first flushed frame is reported; false when it
+// ends or stays silent for too long.
+bool waitForFirstPaint(int stderrFd) {
+  std::string seen;
+  const auto giveUp = Clock::now() + kPaintLimit;
+  while (Clock::now() < giveUp) {
+    pollfd ready{stderrFd, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = ::read(stderrFd, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    seen.append(buffer, static_cast<std::size_t>(got));
+    if (seen.find(kFlushLine) != std::string::npos) return true;
+  }
+  return false;
+}
+
+struct Start {
+  bool painted = false;
+  double secondsToPaint = 0;
+  double residentBytes = 0;
+};
+
+// Starts the program, times it to its first paint, lets it settle and reads its resident set,
+// then kills it.
+Start startOnce(const std::string& program, const std::string& work,
+                const std::vector<std::string>& environment) {
+  Start start;
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return start;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(work);
+  const auto started = Clock::now();
+  const pid_t pid = getid::bench::spawnChild({program}, -1, pipeFds[1], environment);
+  std::filesystem::current_path(previous);
+  ::close(pipeFds[1]);
+  start.painted = pid > 0 && waitForFirstPaint(pipeFds[0]);
+  start.secondsToPaint = std::chrono::duration<double>(Clock::now() - started).count();
+  if (start.painted) {
+    std::this_thread::sleep_for(kSettle);
+    start.residentBytes = getid::bench::residentBytes(pid);
+  }
+  if (pid > 0) {
+    ::kill(pid, SIGKILL);
+    getid::bench::waitForExit(pid);
+  }
+  ::close(pipeFds[0]);
+  return start;
+}
+
+void startToFirstPaint(benchmark::State& state, std::string program) {
+  const Sandbox sandbox;
+  const std::vector<std::string> environment = sandbox.environment();
+  const std::string work = (sandbox.root / "work").string();
+  // The first start also fills the page cache and makes the storage folder: not what we track.
+  if (!startOnce(program, work, environment).painted)
+    return state.SkipWithError(("no first paint from " + program).c_str());
+  double residentSum = 0;
+  for (auto _ : state) {
+    const Start start = startOnce(program, work, environment);
+    if (!start.painted) return state.SkipWithError(("no first paint from " + program).c_str());
+    state.SetIterationTime(start.secondsToPaint);
+    residentSum += start.residentBytes;
+  }
+  state.counters["rss_bytes"] = residentSum / static_cast<double>(state.iterations());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Absolute: the programs start in a working folder of their own.
+  const std::string build =
+      std::filesystem::absolute(getid::bench::flagValue(argc, argv, "build", "build-bench"));
+  const std::string programs[][2] = {{"startup/getid_window", build + "/app/getid"},
+                                     {"startup/bare_qt_label", build + "/bench/getid-bench-bare-window"}};
+  for (const auto& [name, path] : programs)
+    benchmark::RegisterBenchmark(name.c_str(), startToFirstPaint, path)
+        ->UseManualTime()
+        ->Iterations(4)
+        ->Unit(benchmark::kMillisecond);
+
+  getid::bench::RunRecorder recorder;
+  getid::bench::runBenchmarks(argc, argv, recorder);
+  getid::bench::printRatio("start-up to first paint (getid / bare Qt label)",
+                           recorder.seconds("startup/getid_window"),
+                           recorder.seconds("startup/bare_qt_label"), getid::bench::Unit::Seconds,
+                           getid::bench::atMost(1.15));
+  getid::bench::printRatio("resident memory after start (getid / bare Qt label)",
+                           recorder.counter("startup/getid_window", "rss_bytes"),
+                           recorder.counter("startup/bare_qt_label", "rss_bytes"),
+                           getid::bench::Unit::Bytes, getid::bench::atMost(1.15));
+}
