@@ -167,5 +167,20 @@ TEST_F(WindowLookupAfterSuccess, QrFailureRecordsTheNewIdButKeepsTheEarlierCode)
   }
 }
 
+TEST_F(WindowLookupAfterSuccess, ASilentDeviceEndsTheLookupAtTheSigninLimit) {
+  using namespace std::chrono_literals;
+  device.setScenario([](const tools::RecordedRequest&) {
+    tools::Reply reply;
+    reply.silent = true;
+    return reply;
+  });
+  const auto started = Clock::now();
+  lookUp("10.200.0.1");
+  const auto took = Clock::now() - started;
+  EXPECT_TRUE(shown().status.starts_with("Failed to get ID: ")) << shown().status;
+  EXPECT_GE(took, 1500ms);
+  EXPECT_LT(took, 8s);
+}
+
 }  // namespace
 }  // namespace getid::test
