@@ -1,0 +1,55 @@
+// Two monitors of different density: moving the window takes the scale again.
+#include <gtest/gtest.h>
+
+#include <QScreen>
+#include <cstdlib>
+#include <fstream>
+
+#include "window_test_support.h"
+
+namespace getid::test {
+namespace {
+
+TEST(WindowOnTwoScreens, MovingToADenserMonitorTakesTheScaleAgain) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_EQ(screens.size(), 2);
+  ScriptedLookup lookup;
+  TestWindow window(lookup.function());
+  ASSERT_TRUE(window.showActive());
+  ASSERT_EQ(window->screen(), screens[0]);
+  EXPECT_DOUBLE_EQ(window->scale(), 1.0);
+  EXPECT_EQ(window->font().pixelSize(), 14);
+  EXPECT_EQ(window->qrImage()->height(), 256);
+
+  window->windowHandle()->setScreen(screens[1]);  // 1.25 there, so 1.3 in tenths
+  ASSERT_TRUE(waitUntil([&] { return window->scale() == 1.3; }));
+  QCoreApplication::processEvents();
+  const double ratio = window->devicePixelRatioF();
+  EXPECT_DOUBLE_EQ(ratio, 1.25);
+  EXPECT_NEAR(window->font().pixelSize() * ratio, 14 * 1.3, ratio);
+  EXPECT_NEAR(window->qrImage()->height() * ratio, 256 * 1.3, ratio);
+
+  window->windowHandle()->setScreen(screens[0]);
+  ASSERT_TRUE(waitUntil([&] { return window->scale() == 1.0; }));
+  EXPECT_EQ(window->font().pixelSize(), 14);
+  EXPECT_EQ(window->qrImage()->height(), 256);
+}
+
+}  // namespace
+}  // namespace getid::test
+
+int main(int argc, char** argv) {
+  // Qt's offscreen platform with two screens side by side, the second at 1.25.
+  getid::test::TempDir folder;
+  const auto config = folder.path() / "screens.json";
+  std::ofstream(config) << R"({"screens": [
+      {"name": "left", "x": 0, "y": 0, "width": 1600, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+      {"name": "right", "x": 1600, "y": 0, "width": 1600, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.25}]})";
+  const std::string platform = "offscreen:configfile=" + config.string();
+  ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
