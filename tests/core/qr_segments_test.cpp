@@ -60,6 +60,19 @@ TEST(QrPlan, SegmentsAndVersionFollowTheRules) {
       // that range fails; in 10–26 N(300) 1016 + B(1) 28 = 1044 bits -> version 10.
       {"range 1-9 fails on the whole-text length", std::string(300, '5') + "x",
        {{Numeric, std::string(300, '5')}, {Byte, "x"}}, 1044, 10},
+      // A(1) 19 + N(1) 18 > A(2) 24: "A1"; B(1) 20 takes in N(1), A(1) and N(1): B(2) 28,
+      // B(3) 36, B(4) 44 "b2C3". The whole text as bytes, B(6) 60, is no longer than 68.
+      {"alternating classes end as one byte segment", "A1b2C3", {{Byte, "A1b2C3"}}, 60, 1},
+      // A(3) 30 + N(9) 44 = 74 < A(12) 79: no join; 30 + 44 + 30 = 104, but the whole text in
+      // the highest class, A(15) 96, is shorter.
+      {"nine digits inside capitals: whole text alphanumeric", "ABC123456789DEF",
+       {{Alphanumeric, "ABC123456789DEF"}}, 96, 1},
+      // A(3) 30 + N(20) 81 + A(3) 30 = 141 < whole A(26) 156; 141 bits need version 2.
+      {"twenty digits inside capitals stay numeric", "ABC" + std::string(20, '1') + "DEF",
+       {{Alphanumeric, "ABC"}, {Numeric, std::string(20, '1')}, {Alphanumeric, "DEF"}}, 141, 2},
+      // B(4) 44 takes in A(1): B(5) 52 < 44 + 19; B(9) 84 is not below 52 + N(4) 28 = 80.
+      {"a byte segment takes in a lower class only while shorter", "node-0042",
+       {{Byte, "node-"}, {Numeric, "0042"}}, 80, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,6 +107,12 @@ TEST(QrPlan, ErrorsAtTheLimits) {
       {"8192 capitals", std::string(8192, 'Z'), "length too long to be represented", 0},
       {"65536 characters, mostly digits", std::string(65535, '1') + "a",
        "length too long to be represented", 0},
+      // In 27-40 the trial join A(8000) + N(500) needs a count of 8500, over the 13-bit 8191,
+      // although the whole text as bytes could state its length.
+      {"a trial join beyond the count width", "a" + std::string(8000, 'A') + std::string(500, '1'),
+       "length too long to be represented", 0},
+      {"a run beyond the count width", "a" + std::string(8192, 'Z'), "length too long to be represented", 0},
+      {"a run at the count width", "a" + std::string(8191, 'Z'), "content too long to encode", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
