@@ -86,7 +86,6 @@ void Theme::refresh() {
   dark_ = dark;
   applied_ = true;
   QApplication::setPalette(dark ? darkPalette() : lightPalette());
-  emit changed(dark);
 }
 
 void Theme::applyTitleBar([[maybe_unused]] QWidget& window) const {

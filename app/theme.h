@@ -17,7 +17,6 @@ QPalette lightPalette();
 QPalette darkPalette();
 
 class Theme : public QObject {
-  Q_OBJECT
  public:
   using SystemSetting = std::function<std::optional<bool>()>;  // "apps use light theme"
 
@@ -33,9 +32,6 @@ class Theme : public QObject {
   // Windows: a dark title bar when the system setting is dark at this moment (it does not
   // follow later changes). Elsewhere the window manager decides.
   void applyTitleBar(QWidget& window) const;
-
- signals:
-  void changed(bool dark);
 
  private:
   void watchSettingsFile();
