@@ -21,6 +21,8 @@ struct HeadFailure {
 };
 
 // Reads from `connection` until a complete response head has arrived, at most kMaxResponseHead.
-Task<std::expected<HeadBytes, HeadFailure>> readHead(Connection& connection);
+// `received`: bytes already read that the head starts with (what followed an interim response).
+Task<std::expected<HeadBytes, HeadFailure>> readHead(Connection& connection,
+                                                     std::string received = {});
 
 }  // namespace getid::device

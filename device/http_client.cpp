@@ -51,7 +51,9 @@ Task<std::expected<Response, Error>> HttpClient::send(const OutgoingRequest& fir
 
     const int code = response->head().status.code;
     const auto location = response->head().field("Location");
-    if (!isFollowedRedirect(code) || !location) co_return std::move(*response);
+    // An empty Location names no new place; following it would ask the same URL again.
+    if (!isFollowedRedirect(code) || !location || location->empty())
+      co_return std::move(*response);
 
     auto target = resolveLocation(request.url, *location);
     if (!target)

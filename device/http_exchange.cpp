@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::chrono::seconds kHandshakeLimit{10};
 
+bool isInterim(int statusCode) { return statusCode >= 100 && statusCode < 200 && statusCode != 101; }
+
 bool closedByPeer(const ErrorCode& ec) {
   return ec == asio::error::eof || ec == asio::error::connection_reset ||
          ec == asio::error::broken_pipe || ec == asio::error::connection_aborted;
@@ -199,6 +201,17 @@ Task<std::expected<Response, std::string>> exchange(ClientRuntime& runtime,
     if (deadline.expired()) co_return failed("");
 
     auto head = parseResponseHead(received->head);
+    // Interim responses (100 Continue, 103 Early Hints) come before the final one; 101 would
+    // switch protocols and stands as final.
+    while (head && isInterim(head->status.code)) {
+      received = co_await readHead(*connection, std::move(received->rest));
+      if (!received) {
+        connection->close();
+        co_return failed(received.error().cause);
+      }
+      if (deadline.expired()) co_return failed("");
+      head = parseResponseHead(received->head);
+    }
     if (!head) co_return failed(head.error());
     auto framing = bodyFraming(*head);
     if (!framing) co_return failed(framing.error());

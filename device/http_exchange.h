@@ -62,10 +62,10 @@ class Response {
   bool ended_ = false;
 };
 
-// Sends `request` and reads the response head within `deadline`. A request that fails because
-// the device had closed a pooled connection is sent once more on a new one: always when nothing
-// of it was written, and for GET also when it was. Failure: the cause (kDeadlineAwaitingHead once
-// the deadline has expired).
+// Sends `request` and reads the final response's head (interim 1xx ones skipped) within
+// `deadline`. A request that fails because the device had closed a pooled connection is sent
+// once more on a new one: always when nothing of it was written, and for GET also when it was.
+// Failure: the cause (kDeadlineAwaitingHead once the deadline has expired).
 Task<std::expected<Response, std::string>> exchange(ClientRuntime& runtime,
                                                     const OutgoingRequest& request,
                                                     Deadline& deadline);

@@ -6,7 +6,7 @@ namespace getid::device {
 inline constexpr int kMaxRequestsPerChain = 10;
 inline constexpr std::size_t kRedirectBodyDrain = 2048;
 
-// 301, 302, 303, 307 and 308 are followed when they carry a Location.
+// 301, 302, 303, 307 and 308 are followed when they carry a non-empty Location.
 bool isFollowedRedirect(int statusCode);
 
 // The request after `previous` (of the chain begun by `first`) got `statusCode` pointing at

@@ -16,6 +16,13 @@ Reply closeWithout(Reply::Then then, std::string bytes = "") {
   return reply;
 }
 
+// 100 Continue and 103 Early Hints, then `final` on the same connection.
+Reply interim(std::string final) {
+  Reply reply;
+  reply.bytes = "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </s.css>\r\n\r\n" + final;
+  return reply;
+}
+
 TEST_F(Status, FinalStatusOtherThan200FailsWithTheStatusTextAlone) {
   struct Case {
     const char* name;
@@ -36,6 +43,14 @@ TEST_F(Status, FinalStatusOtherThan200FailsWithTheStatusTextAlone) {
       {"3xx other than the followed ones", response("HTTP/1.1 300 Multiple Choices", {{"Location", "/x"}}, ""),
        info, "300 Multiple Choices", 1},
       {"302 without Location", response("HTTP/1.1 302 Found", {}, ""), info, "302 Found", 1},
+      {"302 with an empty Location", response("HTTP/1.1 302 Found", {{"Location", ""}}, ""), info,
+       "302 Found", 1},
+      {"interim responses before the final one", interim("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n"),
+       info, "", 2},
+      {"interim responses before a refusal",
+       interim("HTTP/1.1 401 Unauthorized\r\nContent-Length: 0\r\n\r\n"), info, "401 Unauthorized", 1},
+      {"101 is final", response("HTTP/1.1 101 Switching Protocols", {}, "", false), info,
+       "101 Switching Protocols", 1},
       {"node info 404", signinOk(), response("HTTP/1.1 404 Not Found", {}, "nope"), "404 Not Found", 2},
       {"node info 500", signinOk(), response("HTTP/1.1 500 Internal Server Error", {}, ""),
        "500 Internal Server Error", 2},
