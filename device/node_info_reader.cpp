@@ -24,11 +24,17 @@ bool isGzip(const Response& response) {
                                 });
 }
 
-// The decoder's verdict on `plain`, or a failure text.
-std::expected<NodeInfoDecoder::Status, std::string> decode(NodeInfoDecoder& decoder,
-                                                           std::string_view plain) {
-  const auto status = decoder.feed(plain);
+// Feeds `plain` to the decoder within what is left of the limit (`used` counts what it has had).
+// Only a value that needs bytes beyond the limit is too large; bytes after it never count.
+std::expected<NodeInfoDecoder::Status, std::string> decodeWithin(NodeInfoDecoder& decoder,
+                                                                 std::string_view plain,
+                                                                 std::size_t& used) {
+  const std::size_t room = kMaxNodeInfoBody - used;
+  const auto status = decoder.feed(plain.substr(0, room));
+  used += std::min(plain.size(), room);
   if (status == NodeInfoDecoder::Status::Failed) return std::unexpected(decoder.error());
+  if (status == NodeInfoDecoder::Status::NeedMore && plain.size() > room)
+    return std::unexpected(kTooLarge);
   return status;
 }
 
@@ -46,24 +52,22 @@ Task<std::expected<NodeInfo, std::string>> readNodeInfo(Response& response, Dead
     auto piece = co_await response.readSome(deadline);
     if (!piece) co_return std::unexpected(piece.error());
     if (piece->empty()) break;  // the body has ended
-    received += piece->size();
-    if (received > kMaxNodeInfoBody) co_return std::unexpected(kTooLarge);
 
     if (!gzip) {
-      auto decoded = decode(decoder, *piece);
+      auto decoded = decodeWithin(decoder, *piece, received);
       if (!decoded) co_return std::unexpected(decoded.error());
       status = *decoded;
       continue;
     }
     std::string_view compressed = *piece;
     while (!compressed.empty() && status == NodeInfoDecoder::Status::NeedMore) {
-      const auto slice = compressed.substr(0, kInflateSlice);
+      if (received == kMaxNodeInfoBody) co_return std::unexpected(kTooLarge);
+      const auto slice = compressed.substr(0, std::min(kInflateSlice, kMaxNodeInfoBody - received));
       compressed.remove_prefix(slice.size());
+      received += slice.size();
       std::string plain;
       if (auto fed = gzip->feed(slice, plain); !fed) co_return std::unexpected(fed.error());
-      inflated += plain.size();
-      if (inflated > kMaxNodeInfoBody) co_return std::unexpected(kTooLarge);
-      auto decoded = decode(decoder, plain);
+      auto decoded = decodeWithin(decoder, plain, inflated);
       if (!decoded) co_return std::unexpected(decoded.error());
       status = *decoded;
     }

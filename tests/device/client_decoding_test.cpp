@@ -88,6 +88,8 @@ TEST_F(Decoding, EncodingsAndFramingsReachTheDecoderAsPlainJson) {
       {"gzip in capitals", nodeInfoReply(tools::gzipBytes(json), {{"Content-Encoding", "GZip"}})},
       {"gzip a byte at a time", gzipDripped},
       {"other encodings pass unchanged", nodeInfoReply(json, {{"Content-Encoding", "identity"}})},
+      {"br is not inflated", nodeInfoReply(json, {{"Content-Encoding", "br"}})},
+      {"gzip among others is not inflated", nodeInfoReply(json, {{"Content-Encoding", "gzip, br"}})},
       {"chunked", response("HTTP/1.1 200 OK", {{"Transfer-Encoding", "chunked"}}, chunked(json, 7), false)},
       {"chunked gzip", response("HTTP/1.1 200 OK", {{"Transfer-Encoding", "chunked"}, {"Content-Encoding", "gzip"}},
                                 chunked(tools::gzipBytes(json), 5), false)},
@@ -125,6 +127,26 @@ TEST_F(Decoding, ReadingStopsAtTheEndOfTheValue) {
     ASSERT_TRUE(result) << messageOf(result);
     EXPECT_EQ(result->nodeId, "N1");
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  }
+}
+
+TEST_F(Decoding, BytesAfterAValueWithinTheLimitDoNotCount) {
+  // The value ends just before 1 MiB; what follows arrives in the same reads (and, gzipped, in
+  // the same inflated slices) but is never needed.
+  const std::string id(1'048'000, 'n');
+  const std::string body = R"({"nodeID":")" + id + R"("})" + std::string(256 * 1024, ' ');
+  const Reply replies[] = {
+      nodeInfoReply(body),
+      nodeInfoReply(tools::gzipBytes(body), {{"Content-Encoding", "gzip"}}),
+  };
+  FakeDevice device(address_);
+  for (const auto& reply : replies) {
+    device.setScenario(byPath({{"/api/signin", signinOk()}, {"/api/node/info", reply}}));
+
+    const auto result = getId(address_);
+
+    ASSERT_TRUE(result) << messageOf(result);
+    EXPECT_EQ(result->nodeId, id);
   }
 }
 
