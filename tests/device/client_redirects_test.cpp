@@ -161,6 +161,26 @@ TEST_F(Redirects, OtherHostGetsItsOwnHostFieldAndNoForeignCookies) {
   EXPECT_EQ(here[1].field("Cookie").value_or("(none)"), "a=1") << "b=2 belongs to the second host";
 }
 
+TEST_F(Redirects, BracketedIpv6TargetGetsItsAuthorityAsTheHostField) {
+  FakeDevice first(address_);
+  FakeDevice second("::1", 0);
+  const std::string authority = "[::1]:" + std::to_string(second.port());
+  first.setScenario(byPath(
+      {{"/api/signin", redirect("HTTP/1.1 307 Temporary Redirect", "http://" + authority + "/api/signin")},
+       {"/api/node/info", jsonResponse(kNodeInfoJson)}}));
+  second.setScenario(byPath({{"/api/signin", signinOk()}}));
+
+  const auto result = getId(address_);
+
+  ASSERT_TRUE(result) << messageOf(result);
+  const auto there = second.requests();
+  ASSERT_EQ(there.size(), 1u);
+  EXPECT_EQ(there[0].raw, "POST /api/signin HTTP/1.1\r\nHost: " + authority + "\r\nUser-Agent: " +
+                              kUserAgent + "\r\nContent-Length: 21\r\nContent-Type: application/json\r\n"
+                              "Referer: http://" + address_ + ":28889/api/signin\r\n"
+                              "Accept-Encoding: gzip\r\n\r\n" R"({"password":"870293"})");
+}
+
 TEST_F(Redirects, SmallRedirectBodyIsDrainedAndItsConnectionReused) {
   struct Case {
     const char* name;
