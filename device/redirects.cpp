@@ -9,6 +9,17 @@ bool isFollowedRedirect(int statusCode) {
   }
 }
 
+namespace {
+
+// The URL without its userinfo, which a Referer must not carry (RFC 9110, section 10.1.3).
+std::string refererFor(const Url& url) {
+  std::string text = url.text;
+  if (!url.userinfo.empty()) text.erase(url.scheme.size() + 3, url.userinfo.size() + 1);
+  return text;
+}
+
+}  // namespace
+
 OutgoingRequest redirectedRequest(const OutgoingRequest& first, const OutgoingRequest& previous,
                                   int statusCode, Url target) {
   OutgoingRequest next;
@@ -19,7 +30,7 @@ OutgoingRequest redirectedRequest(const OutgoingRequest& first, const OutgoingRe
   if (keepsMethod) next.body = previous.body;
   next.fields = first.fields;
   if (!(previous.url.scheme == "https" && target.scheme == "http"))
-    next.fields.emplace_back("Referer", previous.url.text);
+    next.fields.emplace_back("Referer", refererFor(previous.url));
   next.url = std::move(target);
   return next;
 }

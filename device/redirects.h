@@ -11,7 +11,8 @@ bool isFollowedRedirect(int statusCode);
 
 // The request after `previous` (of the chain begun by `first`) got `statusCode` pointing at
 // `target`: GET without body after 301-303, same method and body after 307/308; the first
-// request's own fields; Referer with the previous URL, except from https to http.
+// request's own fields; Referer with the previous URL (without userinfo), except from https to
+// http.
 OutgoingRequest redirectedRequest(const OutgoingRequest& first, const OutgoingRequest& previous,
                                   int statusCode, Url target);
 

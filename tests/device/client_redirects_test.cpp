@@ -181,6 +181,22 @@ TEST_F(Redirects, BracketedIpv6TargetGetsItsAuthorityAsTheHostField) {
                               "Accept-Encoding: gzip\r\n\r\n" R"({"password":"870293"})");
 }
 
+TEST_F(Redirects, UserinfoOfALocationNeverReachesAField) {
+  const std::string host = address_ + ":28889";
+  FakeDevice device(address_);
+  device.setScenario(byPath({{"/api/signin", redirect("HTTP/1.1 302 Found", "http://u:pw@" + host + "/home")},
+                             {"/home", redirect("HTTP/1.1 302 Found", "/next")},
+                             {"/next", signinOk()},
+                             {"/api/node/info", jsonResponse(kNodeInfoJson)}}));
+
+  ASSERT_TRUE(getId(address_));
+
+  const auto requests = device.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[1].field("Host").value_or(""), host);
+  EXPECT_EQ(requests[2].field("Referer").value_or(""), "http://" + host + "/home");
+}
+
 TEST_F(Redirects, SmallRedirectBodyIsDrainedAndItsConnectionReused) {
   struct Case {
     const char* name;
