@@ -24,7 +24,26 @@ void AddressEntry::pasteAsOneLine() {
   QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
   if (text.isEmpty() && !hasSelectedText()) return;
   text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  startUndoStep();
   insert(text);
+}
+
+// QLineEdit::insert() joins the typing before it in one undo step, where its own paste starts
+// a new one. Moving the caret is what starts a step, so the caret steps aside and back, and the
+// selection that the paste replaces is put back as it was.
+void AddressEntry::startUndoStep() {
+  const int caret = cursorPosition();
+  const int selectionStart = this->selectionStart();
+  const int selectionLength = static_cast<int>(selectedText().size());
+  const int aside = caret > 0 ? caret - 1 : caret + 1;
+  if (aside > text().size()) return;  // an empty field has nothing to join with
+  setCursorPosition(aside);
+  if (selectionStart < 0)
+    setCursorPosition(caret);
+  else if (caret == selectionStart)
+    setSelection(selectionStart + selectionLength, -selectionLength);
+  else
+    setSelection(selectionStart, selectionLength);
 }
 
 void AddressEntry::keyPressEvent(QKeyEvent* event) {

@@ -24,6 +24,9 @@ class AddressEntry : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void startUndoStep();
 };
 
 }  // namespace getid

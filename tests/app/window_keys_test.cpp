@@ -226,6 +226,35 @@ TEST_F(WindowKeys, EditingKeysInTheAddressField) {
   }
 }
 
+TEST_F(WindowKeys, APasteFromTheMenuIsItsOwnUndoStep) {
+  struct Case {
+    const char* name;
+    std::function<void(QLineEdit&)> select;
+    QString pasted, afterUndo;
+  };
+  const Case cases[] = {
+      {"at the end", [](QLineEdit&) {}, "10.0.0.1.0.1", "10.0.0.1"},
+      {"over a selection", [](QLineEdit& e) { e.setSelection(7, 1); }, "10.0.0..0.1", "10.0.0.1"},
+      {"over a selection made backwards", [](QLineEdit& e) { e.setSelection(8, -1); }, "10.0.0..0.1", "10.0.0.1"},
+      {"at the start", [](QLineEdit& e) { e.setCursorPosition(0); }, ".0.110.0.0.1", "10.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AddressEntry entry(&*window);
+    entry.show();
+    entry.setFocus();
+    QTest::keyClicks(&entry, "10.0.0.1");
+    c.select(entry);
+    QGuiApplication::clipboard()->setText(".0.1");
+    std::unique_ptr<QMenu> menu(entry.makeContextMenu());
+    for (QAction* action : menu->actions())
+      if (action->text() == "Paste") action->trigger();
+    EXPECT_EQ(entry.text(), c.pasted);
+    QTest::keyClick(&entry, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(entry.text(), c.afterUndo);
+  }
+}
+
 TEST_F(WindowKeys, ReadOnlyEntriesNeverChangeButCopy) {
   ReadOnlyEntry* entry = window->idEntry();
   entry->setText("N1234567");
