@@ -55,13 +55,21 @@ bool inRange(const IpAddress& address, const IpAddress& network, int prefixBits)
   return true;
 }
 
-// "a.b.c.d/n" or "x::/n"; false when the entry is not CIDR notation at all.
-bool cidrMatches(std::string_view entry, const std::optional<IpAddress>& target, bool& isCidr) {
+// "a.b.c.d/n" or "x::/n", optionally followed by ":port" (the prefix length holds no colon, so
+// the port splits off unambiguously); isCidr false when the entry is not CIDR notation at all.
+bool cidrMatches(std::string_view entry, const Url& target, const std::optional<IpAddress>& targetIp,
+                 bool& isCidr) {
   isCidr = false;
   const auto slash = entry.find('/');
   if (slash == std::string_view::npos) return false;
-  const auto network = parseIpAddress(entry.substr(0, slash));
-  const std::string_view bitsText = entry.substr(slash + 1);
+  const std::string_view networkText = entry.substr(0, slash);
+  const auto network = ipOf(networkText);
+  std::string_view bitsText = entry.substr(slash + 1);
+  std::string_view port;
+  if (const auto colon = bitsText.find(':'); colon != std::string_view::npos) {
+    port = bitsText.substr(colon + 1);
+    bitsText = bitsText.substr(0, colon);
+  }
   if (!network || bitsText.empty() || bitsText.size() > 3) return false;
   int bits = 0;
   for (const char c : bitsText) {
@@ -69,17 +77,18 @@ bool cidrMatches(std::string_view entry, const std::optional<IpAddress>& target,
     bits = bits * 10 + (c - '0');
   }
   // IPv4 ranges count their bits within the mapped form ::ffff:a.b.c.d.
-  const bool v4 = entry.substr(0, slash).find(':') == std::string_view::npos;
+  const bool v4 = networkText.find(':') == std::string_view::npos;
   if (bits > (v4 ? 32 : 128)) return false;
   isCidr = true;
-  return target && inRange(*target, *network, v4 ? bits + 96 : bits);
+  if (!port.empty() && port != target.port) return false;
+  return targetIp && inRange(*targetIp, *network, v4 ? bits + 96 : bits);
 }
 
 bool entryMatches(std::string_view entry, const Url& target) {
   const std::string host = toLower(target.host);
   const auto targetIp = parseIpAddress(host);
   bool isCidr = false;
-  const bool inCidr = cidrMatches(entry, targetIp, isCidr);
+  const bool inCidr = cidrMatches(entry, target, targetIp, isCidr);
   if (isCidr) return inCidr;
 
   std::string_view entryHost = entry;

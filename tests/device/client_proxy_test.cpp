@@ -85,6 +85,30 @@ TEST_F(Proxy, NoProxyRangeInAListGoesDirect) {
   EXPECT_EQ(proxy.requests().size(), 0u);
 }
 
+TEST_F(Proxy, NoProxyRangeWithTheDevicePortGoesDirect) {
+  ProxyEnvironment env({{"HTTP_PROXY", "http://" + proxyAddress_ + ":3128"},
+                        {"NO_PROXY", "[fd00::]/64:28889, 127.0.0.0/8:28889"}});
+  FakeDevice proxy(proxyAddress_, 3128);
+  FakeDevice device(address_);
+  device.setScenario(device_);
+
+  ASSERT_TRUE(getId(address_));
+
+  EXPECT_EQ(device.requests().size(), 2u);
+  EXPECT_EQ(proxy.requests().size(), 0u);
+}
+
+TEST_F(Proxy, NoProxyRangeWithAnotherPortLeavesTheProxy) {
+  ProxyEnvironment env({{"HTTP_PROXY", "http://" + proxyAddress_ + ":3128"},
+                        {"NO_PROXY", "127.0.0.0/8:80"}});
+  FakeDevice proxy(proxyAddress_, 3128);
+  proxy.setScenario(device_);
+
+  ASSERT_TRUE(getId(address_));
+
+  EXPECT_EQ(proxy.requests().size(), 2u);
+}
+
 TEST_F(Proxy, NoProxyAsteriskInLowerCaseGoesDirect) {
   ProxyEnvironment env({{"HTTP_PROXY", "http://" + proxyAddress_ + ":3128"}, {"no_proxy", "*"}});
   FakeDevice proxy(proxyAddress_, 3128);
