@@ -21,7 +21,7 @@ target_include_directories(getid_device
   PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/core
   PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(getid_device
-  PUBLIC getid_device_proto getid_core_prefs Boost::headers Threads::Threads ZLIB::ZLIB)
+  PUBLIC getid_device_proto getid_core_prefs getid_core_text Boost::headers Threads::Threads ZLIB::ZLIB)
 # g++ 12 misreads the frame allocation of Asio coroutines as a new/delete mismatch.
 target_compile_options(getid_device PRIVATE -Wno-mismatched-new-delete)
 if(GETID_WITH_TLS)

@@ -2,6 +2,15 @@
 // body. Margins are generous; the bounds, not the speed, are under test.
 #include "client_test_helpers.h"
 
+#ifndef _WIN32
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+#include <thread>
+
 namespace getid::test {
 namespace {
 
@@ -58,6 +67,51 @@ TEST_F(Limits, SigninChainFailsAfterTwoSeconds) {
     EXPECT_TRUE(message.ends_with("\"" + kAwaitingHead)) << message;
   }
 }
+
+#ifndef _WIN32
+// A listener whose accept queue is full: further SYNs are dropped, so a connect never completes.
+class UnansweredConnects {
+ public:
+  UnansweredConnects(const std::string& address, unsigned short port) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(port);
+    inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+    const int on = 1;
+    setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    EXPECT_EQ(bind(listener_, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    EXPECT_EQ(listen(listener_, 0), 0);
+    for (int& filler : fillers_) {
+      filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      connect(filler, reinterpret_cast<sockaddr*>(&at), sizeof at);
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  ~UnansweredConnects() {
+    for (const int filler : fillers_) close(filler);
+    close(listener_);
+  }
+
+ private:
+  int listener_ = socket(AF_INET, SOCK_STREAM, 0);
+  int fillers_[3] = {};
+};
+
+TEST_F(Limits, SigninLimitCoversConnectingToARedirectTarget) {
+  UnansweredConnects hanging(address_, 28890);
+  const std::string target = "http://" + address_ + ":28890/next";
+  FakeDevice device(address_);
+  device.setScenario(byPath({{"/api/signin", response("HTTP/1.1 302 Found", {{"Location", target}}, "")}}));
+  const auto start = Clock::now();
+
+  const auto result = getId(address_);
+
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, 1900ms);
+  EXPECT_LT(elapsed, 4s);
+  EXPECT_EQ(messageOf(result), "Post \"" + target + "\"" + kAwaitingHead);
+}
+#endif
 
 TEST_F(Limits, EachRequestHasItsOwnLimit) {
   // 1.2 s for the sign-in and 1.5 s for the node information: over 2 s together, within each.
