@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "default_signin_password.h"
+#include "json_text.h"
 #include "storage.h"
+#include "utf8.h"
 
 namespace getid {
 namespace {
@@ -17,83 +19,11 @@ constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 // Deeper nesting is refused rather than risking the stack; the file is then left alone.
 constexpr int kMaxDepth = 512;
 
-// Byte length of the well-formed UTF-8 character at the start of `text`; 0 when there is none.
-std::size_t utf8Length(std::string_view text) {
-  if (text.empty()) return 0;
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  // Length from the lead byte, and the range of the second byte that excludes overlong forms,
-  // surrogates and code points above U+10FFFF.
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  return length;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // `text` as a JSON string token. Invalid UTF-8 becomes U+FFFD so that the file stays valid JSON.
 std::string jsonString(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  while (!text.empty()) {
-    const unsigned char c = static_cast<unsigned char>(text.front());
-    std::size_t length = 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else if ((length = utf8Length(text)) > 0) {
-          out += text.substr(0, length);
-        } else {
-          appendUtf8(out, U'\uFFFD');
-          length = 1;
-        }
-    }
-    text.remove_prefix(length);
-  }
-  return out + "\"";
+  std::string out;
+  appendJsonString(out, text, {.invalid = JsonStringStyle::InvalidUtf8::Replace});
+  return out;
 }
 
 // The value text without the white space between its tokens (white space inside strings stays).
@@ -213,7 +143,7 @@ class Scanner {
         if (!escape(decoded)) return false;
         continue;
       }
-      const std::size_t length = utf8Length(text_.substr(pos_));
+      const std::size_t length = utf8CharLength(text_.substr(pos_));
       if (length == 0) return false;
       if (decoded) decoded->append(text_.substr(pos_, length));
       pos_ += length;

@@ -22,3 +22,4 @@ add_library(getid_core_prefs STATIC ${storage_source} ${CMAKE_CURRENT_LIST_DIR}/
 target_include_directories(getid_core_prefs
   PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   PRIVATE ${GETID_PREFS_GENERATED_DIR})
+target_link_libraries(getid_core_prefs PRIVATE getid_core_text)

@@ -1,34 +1,14 @@
 #include "signin_body.h"
 
-#include <cstdio>
+#include "json_text.h"
 
 namespace getid::device {
 
-namespace {
-
-void appendJsonString(std::string& out, std::string_view text) {
-  out += '"';
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20) {
-      char escape[7];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  out += '"';
-}
-
-}  // namespace
-
 std::string signinBody(std::string_view password) {
   std::string body = R"({"password":)";
-  appendJsonString(body, password);
+  // The password's bytes go to the device as they stand; only what JSON requires is escaped.
+  appendJsonString(body, password,
+                   {.invalid = JsonStringStyle::InvalidUtf8::Keep, .shortEscapes = false});
   body += '}';
   return body;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utf8.h"
+
 #define FUZZ_CHECK(condition)                                                        \
   do {                                                                               \
     if (!(condition)) {                                                              \
@@ -20,36 +22,7 @@
 namespace getid::fuzz {
 
 // Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
-inline bool isValidUtf8(std::string_view text) {
-  std::size_t i = 0;
-  const auto at = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  while (i < text.size()) {
-    const unsigned char lead = at(i);
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (text.size() - i < length || at(i + 1) < low || at(i + 1) > high) return false;
-    for (std::size_t k = 2; k < length; ++k)
-      if (at(i + k) < 0x80 || at(i + k) > 0xBF) return false;
-    i += length;
-  }
-  return true;
-}
+using getid::isValidUtf8;
 
 // The input's first byte picks chunk sizes (1 to 16 bytes, cycling through its bits); the rest
 // is the payload. With no first byte the payload is empty.
