@@ -90,6 +90,23 @@ TEST_F(Redirects, CookiesSetByRedirectsEnterTheStore) {
   EXPECT_EQ(requests[2].field("Cookie").value_or("(none)"), "r=1; sid=A1");
 }
 
+TEST_F(Redirects, EachResponseOfTheChainGivesItsOwnDefaultCookiePath) {
+  // Without a Path, a cookie gets the directory of the request that received it: "/api" for the
+  // sign-in's, which covers /api/node/info; "/login" for the redirect target's, which does not.
+  FakeDevice device(address_);
+  device.setScenario(byPath(
+      {{"/api/signin", response("HTTP/1.1 302 Found", {{"Location", "/login/home"}, {"Set-Cookie", "r=1"}}, "")},
+       {"/login/home", signinOk({{"Set-Cookie", "h=2"}})},
+       {"/api/node/info", jsonResponse(kNodeInfoJson)}}));
+
+  ASSERT_TRUE(getId(address_));
+
+  const auto requests = device.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_FALSE(requests[1].field("Cookie")) << "/api does not cover /login/home";
+  EXPECT_EQ(requests[2].field("Cookie").value_or("(none)"), "r=1");
+}
+
 TEST_F(Redirects, ChainStopsAtTenRequests) {
   FakeDevice device(address_);
   device.setScenario(byPath({{"/api/signin", redirect("HTTP/1.1 302 Found", "/loop")},
