@@ -71,6 +71,11 @@ int main(int argc, char** argv) {
       ->UseRealTime()
       ->Iterations(3)
       ->Unit(benchmark::kMillisecond);
+  // One round alone, and one device alone: where the time beyond the ideal goes.
+  benchmark::RegisterBenchmark("batch/64_devices_jobs_64/getid_cli", cliBatch, cli, kJobs, kJobs)
+      ->UseRealTime()
+      ->Iterations(3)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("batch/1_device/getid_cli", cliBatch, cli, 1, 1)
       ->UseRealTime()
       ->Iterations(5)
@@ -80,6 +85,9 @@ int main(int argc, char** argv) {
   getid::bench::runBenchmarks(argc, argv, recorder);
   getid::bench::printRatio("batch 256 devices, --jobs 64 (getid-cli / 4 x 2 x 50 ms)",
                            recorder.seconds("batch/256_devices_jobs_64/getid_cli"), kIdealSeconds,
+                           getid::bench::Unit::Seconds, getid::bench::atMost(1.3));
+  getid::bench::printRatio("one round: 64 devices, --jobs 64 (getid-cli / 2 x 50 ms)",
+                           recorder.seconds("batch/64_devices_jobs_64/getid_cli"), kPerDeviceSeconds,
                            getid::bench::Unit::Seconds, getid::bench::atMost(1.3));
   getid::bench::printRatio("one device, process included (getid-cli / 2 x 50 ms)",
                            recorder.seconds("batch/1_device/getid_cli"), kPerDeviceSeconds,
