@@ -1,7 +1,6 @@
 #include "preferences.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -125,16 +124,14 @@ TEST_F(PreferencesFile, ValidEdgeFormsLoadIntact) {
 TEST_F(PreferencesFile, AReadOnlyFileStaysAsItWas) {
   const std::string content = "{\"signinPassword\": \"mine\"}\n";
   writeAll(file, content);
-  ::chmod(file.c_str(), 0444);
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   Preferences preferences = Preferences::load(file);
   ASSERT_TRUE(preferences.loadedIntact());
   EXPECT_EQ(preferences.getString("signinPassword"), "mine");
   preferences.setString("view", "Detail");
   EXPECT_FALSE(preferences.save(file).has_value());
   EXPECT_EQ(readAll(file), content);
-  struct stat st {};
-  ::stat(file.c_str(), &st);
-  EXPECT_EQ(st.st_mode & 07777, 0444u);
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0444));
 }
 
 // Everything the file held comes back: order, duplicates, escapes as written, nested values and
