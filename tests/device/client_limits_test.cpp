@@ -111,6 +111,23 @@ TEST_F(Limits, SigninLimitCoversConnectingToARedirectTarget) {
   EXPECT_LT(elapsed, 4s);
   EXPECT_EQ(messageOf(result), "Post \"" + target + "\"" + kAwaitingHead);
 }
+
+TEST_F(Limits, ConnectingGivesUpAfterThirtySeconds) {
+  // The lookup's own limits (2 s, 10 s) come first by default; a longer one lets the connect
+  // limit show. The kernel would keep retrying the SYN for about two minutes.
+  UnansweredConnects hanging(address_, 28889);
+  device::GetIdOptions options;
+  options.signinLimit = 60s;
+  const auto start = Clock::now();
+
+  const auto result = getId(address_, options);
+
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, 29500ms);
+  EXPECT_LT(elapsed, 40s);
+  EXPECT_EQ(messageOf(result),
+            "Post \"http://" + address_ + ":28889/api/signin\": connect: no answer within 30 seconds");
+}
 #endif
 
 TEST_F(Limits, EachRequestHasItsOwnLimit) {
