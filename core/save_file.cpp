@@ -55,15 +55,33 @@ Error systemError(std::string_view operation, const std::string& path, int error
   return Error{std::string(operation) + " " + path + ": " + std::strerror(errorNumber)};
 }
 
+// Windows opens these as devices whatever follows the first dot ("NUL.png", "con.x.png" write
+// nowhere), so such a name gets a '_' in front on every system alike.
+bool isWindowsDeviceName(std::string_view id) {
+  std::string upper(id.substr(0, id.find('.')));
+  while (!upper.empty() && upper.back() == ' ') upper.pop_back();
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"})
+    if (upper == device) return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
 }  // namespace
 
 std::string proposedFileName(std::string_view nodeId) {
-  std::string name(nodeId);
-  name += ".png";
-  for (char& c : name)
+  std::string id(nodeId);
+  for (char& c : id)
     if (isUnsafeInFileName(static_cast<unsigned char>(c))) c = '_';
-  if (name.front() == '.') name.front() = '_';
-  return name;
+  // An empty ID still gets a name with the extension ("_.png"), never the dot file ".png".
+  if (id.empty())
+    id = "_";
+  else if (id.front() == '.')
+    id.front() = '_';
+  else if (isWindowsDeviceName(id))
+    id.insert(0, "_");
+  return id + ".png";
 }
 
 std::expected<SaveFile, Error> SaveFile::open(const std::filesystem::path& path) {

@@ -14,8 +14,10 @@
 namespace getid {
 
 // The proposed name: the node ID + ".png", made safe because the ID comes from a device:
-// / \ : * ? " < > | and control characters become '_', and it never starts with "." (so it can
-// be neither "." nor ".." nor hidden) — a leading '.' becomes '_'.
+// / \ : * ? " < > | and control characters become '_'; it never starts with "." (so it can be
+// neither "." nor ".." nor hidden): a leading '.' becomes '_', an empty ID gives "_.png"; a
+// Windows device name before the first dot (CON, PRN, AUX, NUL, COM1-9, LPT1-9, any case) gets a
+// '_' in front.
 std::string proposedFileName(std::string_view nodeId);
 
 // A file opened for the save: read-write, created when missing, truncated, permission bits 0666

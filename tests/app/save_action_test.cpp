@@ -108,7 +108,7 @@ TEST_F(SaveActionTest, TheProposedNameIsTheNodeIdWithPngMadeSafe) {
       {"plain", "0123456789abcdef", "0123456789abcdef.png"},
       {"path in the id", "../../etc/x", "_._.._etc_x.png"},
       {"control characters", "a\r\nb", "a__b.png"},
-      {"empty id", "", "_png"},
+      {"empty id", "", "_.png"},
   };
   image = test::qrImageFor("N1");
   for (const auto& c : cases) {

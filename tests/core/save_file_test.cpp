@@ -32,7 +32,14 @@ TEST(ProposedFileName, IsTheNodeIdWithPngMadeSafeForAFileName) {
       {"control characters", std::string("a\nb\tc\x7f") + '\0' + "d", "a_b_c__d.png"},
       {"dot-dot", "..", "_..png"},
       {"hidden name", ".hidden", "_hidden.png"},
-      {"empty id would be a dot file", "", "_png"},
+      {"empty id keeps the extension", "", "_.png"},
+      {"device names on Windows", "NUL", "_NUL.png"},
+      {"device name in small letters", "com7", "_com7.png"},
+      {"device name before a dot", "Lpt1.x", "_Lpt1.x.png"},
+      {"device name with trailing blanks", "aux  ", "_aux  .png"},
+      {"only alike, not device names", "CONSOLE", "CONSOLE.png"},
+      {"COM0 is no device", "COM0", "COM0.png"},
+      {"device name inside", "x.NUL", "x.NUL.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +145,7 @@ TEST(WritePng, WritesTheQrImageAsAOneBitIndexedPng) {
   };
   const Case cases[] = {
       {"short node id", "N1"},
+      {"utf-8 node id", "Kn\xC3\xB6ten-\xE8\x8A\x82\xE7\x82\xB9"},
       {"binding link", "https://bind.tolvane.com/antbind?device_id=0123456789abcdef0123456789abcdef"},
   };
   for (const auto& c : cases) {
