@@ -13,3 +13,5 @@ getid_test(NAME save_error_dialog_test OWN_MAIN
 getid_test(NAME save_german_test OWN_MAIN
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_german_test.cpp ${CMAKE_CURRENT_LIST_DIR}/save_german_main.cpp
            LIBS ${save_test_libs})
+getid_test(NAME toolkit_texts_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolkit_texts_test.cpp
+           LIBS getid_toolkit_texts)

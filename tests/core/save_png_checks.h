@@ -96,9 +96,11 @@ inline void expectSavedQrCode(const std::filesystem::path& path, const IndexedIm
 
   expectDecodesTo(path, image);
 
-  const CommandResult read = runCommand("zbarimg --raw -q " + quoted(path));
+  // -Sbinary: the bytes exactly (zbar would otherwise guess a character set for UTF-8), with no
+  // line feed after them; --nodbus: no session bus in the test environment.
+  const CommandResult read = runCommand("zbarimg --raw -q -Sbinary --nodbus " + quoted(path) + " 2>/dev/null");
   EXPECT_EQ(read.status, 0);
-  EXPECT_EQ(read.output, qrText + "\n");
+  EXPECT_EQ(read.output, qrText);
 }
 
 }  // namespace getid::test
