@@ -43,6 +43,40 @@ TEST_F(Tls, SigninRedirectedToHttpsIsVerifiedAndSent) {
   EXPECT_FALSE(here[1].field("Cookie")) << "the https host's cookie stays there";
 }
 
+TEST_F(Tls, SecureCookieReturnsOnlyOverHttpsToItsHost) {
+  // One host on two ports: https on 28890 sets a Secure and a plain cookie, plain http on 28891
+  // gets only the plain one, and https again gets both.
+  const auto files = makeTestCa(certificates_.path(), secureAddress_);
+  ScopedEnv trust("SSL_CERT_FILE", (certificates_.path() / "ca.pem").string());
+  FakeDevice device(address_);
+  FakeDevice secure(secureAddress_, 28890, files);
+  FakeDevice plain(secureAddress_, 28891);
+  device.setScenario(byPath({{"/api/signin", redirectTo(secureBase_ + "/api/signin")},
+                             {"/api/node/info", jsonResponse(kNodeInfoJson)}}));
+  secure.setScenario(byPath(
+      {{"/api/signin", response("HTTP/1.1 302 Found",
+                                {{"Location", "http://" + secureAddress_ + ":28891/plain"},
+                                 {"Set-Cookie", "s=1; Path=/; Secure"},
+                                 {"Set-Cookie", "p=2; Path=/"}},
+                                "")},
+       {"/again", signinOk()}}));
+  plain.setScenario(byPath({{"/plain", redirectTo(secureBase_ + "/again", "HTTP/1.1 302 Found")}}));
+
+  const auto result = getId(address_);
+
+  ASSERT_TRUE(result) << messageOf(result);
+  const auto overHttp = plain.requests();
+  ASSERT_EQ(overHttp.size(), 1u);
+  EXPECT_EQ(overHttp[0].field("Cookie").value_or("(none)"), "p=2");
+  const auto overHttps = secure.requests();
+  ASSERT_EQ(overHttps.size(), 2u);
+  EXPECT_EQ(overHttps[1].target, "/again");
+  EXPECT_EQ(overHttps[1].field("Cookie").value_or("(none)"), "s=1; p=2");
+  const auto here = device.requests();
+  ASSERT_EQ(here.size(), 2u);
+  EXPECT_FALSE(here[1].field("Cookie")) << "neither belongs to the device's host";
+}
+
 TEST_F(Tls, HttpsToHttpRedirectSendsNoReferer) {
   const auto files = makeTestCa(certificates_.path(), secureAddress_);
   ScopedEnv trust("SSL_CERT_FILE", (certificates_.path() / "ca.pem").string());
