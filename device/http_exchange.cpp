@@ -167,6 +167,7 @@ Task<std::expected<Response, std::string>> exchange(ClientRuntime& runtime,
   auto failed = [&deadline](std::string cause) -> std::expected<Response, std::string> {
     return std::unexpected(deadline.expired() ? std::string(kDeadlineAwaitingHead) : cause);
   };
+  if (!route.unusable.empty()) co_return failed(route.unusable);
 
   for (int attempt = 0;; ++attempt) {
     if (deadline.expired()) co_return failed("");

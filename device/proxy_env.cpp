@@ -35,6 +35,8 @@ void readProxy(const std::string& value, std::optional<Url>& proxy, std::string&
   if (!url && value.find("://") == std::string::npos) {
     if (auto withScheme = parseUrl("http://" + value)) url = std::move(withScheme);
   }
+  if (url && url->scheme != "http")
+    url = std::unexpected("unsupported proxy scheme " + quoteForMessage(url->scheme));
   if (url)
     proxy = std::move(*url);
   else
@@ -118,9 +120,7 @@ bool entryMatches(std::string_view entry, const Url& target) {
 
 }  // namespace
 
-const Url* ProxySettings::proxyFor(const Url& target) const {
-  const std::optional<Url>& proxy = target.scheme == "https" ? httpsProxy : httpProxy;
-  if (!proxy) return nullptr;
+bool ProxySettings::bypasses(const Url& target) const {
   const std::string list = toLower(noProxy);
   std::string_view rest = list;
   while (!rest.empty()) {
@@ -128,9 +128,21 @@ const Url* ProxySettings::proxyFor(const Url& target) const {
     const std::string_view entry = trimBlanks(rest.substr(0, comma));
     rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
     if (entry.empty()) continue;
-    if (entry == "*" || entryMatches(entry, target)) return nullptr;
+    if (entry == "*" || entryMatches(entry, target)) return true;
   }
+  return false;
+}
+
+const Url* ProxySettings::proxyFor(const Url& target) const {
+  const std::optional<Url>& proxy = target.scheme == "https" ? httpsProxy : httpProxy;
+  if (!proxy || bypasses(target)) return nullptr;
   return &*proxy;
+}
+
+std::string ProxySettings::unusableProxyFor(const Url& target) const {
+  const std::string& error = target.scheme == "https" ? httpsProxyError : httpProxyError;
+  if (error.empty() || bypasses(target)) return {};
+  return error;
 }
 
 ProxySettings proxySettingsFromEnvironment() {

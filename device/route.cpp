@@ -7,6 +7,7 @@ Route routeFor(const Url& url, const ProxySettings& proxies) {
   route.tls = url.scheme == "https";
   route.authority = (url.host.find(':') != std::string::npos ? "[" + url.host + "]" : url.host) +
                     ":" + url.port;
+  route.unusable = proxies.unusableProxyFor(url);
   const Url* proxy = proxies.proxyFor(url);
   if (!proxy) {
     route.host = url.host;

@@ -15,6 +15,7 @@ struct Route {
   bool tunnel = false;     // CONNECT to `authority` through the proxy first
   std::string authority;   // the URL's host and port, IPv6 in brackets
   std::string poolKey;     // requests with equal keys may share a connection
+  std::string unusable;    // non-empty: the proxy that applies cannot be used, and why
 };
 
 Route routeFor(const Url& url, const ProxySettings& proxies);

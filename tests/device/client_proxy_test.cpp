@@ -137,6 +137,62 @@ TEST_F(Proxy, VariablesAreReadOnceAtTheFirstRequest) {
   EXPECT_EQ(device.requests().size(), 4u);
 }
 
+// Proxy values the client cannot use fail the requests they apply to, naming the value; the
+// device is not reached behind the user's back. One variable setting per process, so one TEST
+// each.
+TEST_F(Proxy, UnparsableProxyValueFailsTheLookupWithItsReason) {
+  ProxyEnvironment env({{"HTTP_PROXY", "http://" + proxyAddress_ + ":99999"}});
+  FakeDevice device(address_);
+  device.setScenario(device_);
+
+  EXPECT_EQ(messageOf(getId(address_)),
+            "Post \"http://" + address_ + ":28889/api/signin\": invalid proxy address \"http://" +
+                proxyAddress_ + ":99999\": invalid port \":99999\" after host");
+  EXPECT_TRUE(device.requests().empty());
+}
+
+TEST_F(Proxy, HttpsProxyIsNeverSpokenToInPlainText) {
+  ProxyEnvironment env({{"HTTP_PROXY", "https://" + proxyAddress_ + ":3129"}});
+  FakeDevice proxy(proxyAddress_, 3129);
+  proxy.setScenario(device_);
+  FakeDevice device(address_);
+  device.setScenario(device_);
+
+  EXPECT_EQ(messageOf(getId(address_)),
+            "Post \"http://" + address_ + ":28889/api/signin\": invalid proxy address \"https://" +
+                proxyAddress_ + ":3129\": unsupported proxy scheme \"https\"");
+  EXPECT_EQ(proxy.connectionsAccepted(), 0u);
+  EXPECT_TRUE(device.requests().empty());
+}
+
+TEST_F(Proxy, UnusableProxyValueDoesNotMatterForADeviceInNoProxy) {
+  ProxyEnvironment env({{"HTTP_PROXY", "https://" + proxyAddress_ + ":3129"}, {"NO_PROXY", address_}});
+  FakeDevice device(address_);
+  device.setScenario(device_);
+
+  const auto result = getId(address_);
+
+  ASSERT_TRUE(result) << messageOf(result);
+  EXPECT_EQ(device.requests().size(), 2u);
+}
+
+TEST_F(Proxy, CredentialsInTheProxyValueAreNeverSent) {
+  // No proxy authentication: a proxy that demands it refuses, and its status text is the message.
+  ProxyEnvironment env({{"HTTP_PROXY", "http://getid-user:Pw-proxy-77@" + proxyAddress_ + ":3128"}});
+  FakeDevice proxy(proxyAddress_, 3128);
+  proxy.setScenario([](const tools::RecordedRequest&) {
+    return response("HTTP/1.1 407 Proxy Authentication Required",
+                    {{"Proxy-Authenticate", "Basic realm=\"p\""}}, "");
+  });
+
+  EXPECT_EQ(messageOf(getId(address_)), "407 Proxy Authentication Required");
+  const auto requests = proxy.requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_FALSE(requests[0].field("Proxy-Authorization"));
+  EXPECT_EQ(requests[0].raw.find("getid-user"), std::string::npos) << requests[0].raw;
+  EXPECT_EQ(requests[0].raw.find("Pw-proxy-77"), std::string::npos) << requests[0].raw;
+}
+
 // A real proxy: Debian's tinyproxy on a loopback address, in the foreground, killed at the end.
 class Tinyproxy {
  public:
