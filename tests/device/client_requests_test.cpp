@@ -1,4 +1,6 @@
 // What the device sees: the exact bytes of both requests, the password and the address forms.
+#include <regex>
+
 #include "client_test_helpers.h"
 
 namespace getid::test {
@@ -23,6 +25,19 @@ TEST_F(Requests, RequestsAreExactAndCookiesReachTheNodeInfoRequest) {
   EXPECT_EQ(requests[0].raw, expectedSignin(host, R"({"password":"870293"})"));
   EXPECT_EQ(requests[0].body.size(), 21u);
   EXPECT_EQ(requests[1].raw, expectedNodeInfo(host, "sid=A1"));
+}
+
+TEST_F(Requests, UserAgentIsOurProductTokenWithAVersion) {
+  FakeDevice device(address_);
+  ASSERT_TRUE(getId(address_));
+
+  const auto requests = device.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  // product = token "/" version (RFC 9110 section 10.1.5), the version in dotted numbers.
+  const std::regex product(R"(getid/[0-9]+(\.[0-9]+)*)");
+  for (const auto& request : requests)
+    EXPECT_TRUE(std::regex_match(std::string(request.field("User-Agent").value_or("")), product))
+        << request.raw;
 }
 
 TEST_F(Requests, NodeInfoWithoutCookiesWhenTheSigninSetNone) {
