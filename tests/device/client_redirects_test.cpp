@@ -108,14 +108,31 @@ TEST_F(Redirects, EachResponseOfTheChainGivesItsOwnDefaultCookiePath) {
 }
 
 TEST_F(Redirects, ChainStopsAtTenRequests) {
-  FakeDevice device(address_);
-  device.setScenario(byPath({{"/api/signin", redirect("HTTP/1.1 302 Found", "/loop")},
-                             {"/loop", redirect("HTTP/1.1 307 Temporary Redirect", "/loop")}}));
+  struct Case {
+    const char* name;
+    std::string location;  // as the device sends it
+    std::string path;      // where it leads, as the client asks for it
+    std::string message;
+  };
+  const Case cases[] = {
+      {"plain", "/loop", "/loop", R"(Post "/loop": stopped after 10 redirects)"},
+      // The message quotes the Location as received, with backslash escapes.
+      {"quote, backslash and a line separator", "/lo\"op\\\xE2\x80\xA8", "/lo%22op%5C%E2%80%A8",
+       R"(Post "/lo\"op\\\u2028": stopped after 10 redirects)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDevice device(address_);
+    device.setScenario(byPath({{"/api/signin", redirect("HTTP/1.1 302 Found", c.location)},
+                               {c.path, redirect("HTTP/1.1 307 Temporary Redirect", c.location)}}));
 
-  const auto result = getId(address_);
+    const auto result = getId(address_);
 
-  EXPECT_EQ(messageOf(result), R"(Post "/loop": stopped after 10 redirects)");
-  EXPECT_EQ(device.requests().size(), 10u);
+    EXPECT_EQ(messageOf(result), c.message);
+    const auto requests = device.requests();
+    ASSERT_EQ(requests.size(), 10u);
+    EXPECT_EQ(requests.back().target, c.path);
+  }
 }
 
 TEST_F(Redirects, NineRedirectsStillArrive) {
