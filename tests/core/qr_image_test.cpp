@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "qr_segments.h"
+
 namespace getid {
 namespace {
 
@@ -93,6 +95,44 @@ TEST(QrImage, EveryPixelShowsItsModule) {
             for (int x = firstPixel(column + 4); x < firstPixel(column + 5); ++x)
               expected[static_cast<size_t>(y) * 256 + x] = 1;
     EXPECT_EQ(image.pixels, expected);
+  }
+}
+
+
+// Every version from 1 to 40, each with the longest byte text it holds: a 256 × 256 image with
+// the palette white then black, modules of 256 div N or one pixel more, and each module's
+// pixels dark exactly where the module is.
+TEST(QrImage, EveryVersionFromOneToForty) {
+  for (int version = 1; version <= 40; ++version) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    const int countBits = version <= 9 ? 8 : 16;
+    const auto bytes = static_cast<std::size_t>((qrDataCodewords(version) * 8 - 4 - countBits) / 8);
+    const QrSymbol symbol = symbolFor(std::string(bytes, 'v'));
+    ASSERT_EQ(symbol.version, version);
+    const IndexedImage image = renderQrImage(symbol);
+    ASSERT_EQ(image.width, 256);
+    ASSERT_EQ(image.height, 256);
+    ASSERT_EQ(image.pixels.size(), 256u * 256u);
+    ASSERT_EQ(image.palette.size(), 2u);
+    EXPECT_EQ((std::vector<int>{image.palette[0].r, image.palette[0].g, image.palette[0].b,
+                                image.palette[1].r, image.palette[1].g, image.palette[1].b}),
+              (std::vector<int>{255, 255, 255, 0, 0, 0}));
+
+    const int n = 4 * version + 25;
+    ASSERT_EQ(symbol.size + 8, n);
+    auto firstPixel = [&](int m) { return (256 * m + n - 1) / n; };
+    std::vector<std::uint8_t> expected(256 * 256, 0);
+    for (int m = 0; m < n; ++m) {
+      const int width = firstPixel(m + 1) - firstPixel(m);
+      ASSERT_TRUE(width == 256 / n || width == 256 / n + 1) << "module " << m;
+    }
+    for (int row = 0; row < symbol.size; ++row)
+      for (int column = 0; column < symbol.size; ++column)
+        if (symbol.isDark(column, row))
+          for (int y = firstPixel(row + 4); y < firstPixel(row + 5); ++y)
+            for (int x = firstPixel(column + 4); x < firstPixel(column + 5); ++x)
+              expected[static_cast<size_t>(y) * 256 + x] = 1;
+    EXPECT_TRUE(image.pixels == expected);
   }
 }
 

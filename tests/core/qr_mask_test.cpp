@@ -117,6 +117,11 @@ TEST(MaskPenalty, FinderLikePatternsThroughTheWindow) {
       // End of line: the last seven modules alone.
       {"pattern ending the line after dark", 11, "###.#.###.#", 40},
       {"pattern just before the end", 11, "##.#.###.#.", 0},
+      // A match ends at module 11. At the end the window, not the line, is read: the reset's
+      // last dark module and ".###.#" make the seven, though the line's own are "..###.#".
+      {"end of line after a reset reads the window", 18, "##.###.#.....###.#", 80},
+      // Seven modules fed after the reset: the window's last seven are the line's own.
+      {"end of line seven modules after a reset", 19, "##.###.#....#.###.#", 80},
       {"three light are not enough", 14, "###...#.###.##", 0},
       {"no pattern", 11, "#.#.#.#.#.#", 0},
   };
