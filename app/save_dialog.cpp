@@ -202,12 +202,16 @@ SaveDialog::SaveDialog(QWidget* parent, const QString& proposedName, Preferences
   connect(listing_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const int row = listing_->row(item);
     if (row < 0 || row >= static_cast<int>(entries_.size())) return;
+    listingAtClick_ = listingGeneration_;
     QMetaObject::invokeMethod(this, [this, entry = entries_[row]] { activate(entry); },
                               Qt::QueuedConnection);
   });
   connect(listing_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
     const int row = listing_->row(item);
     if (row < 0 || row >= static_cast<int>(entries_.size())) return;
+    // The double click's first click may have opened a folder: its second click then lands on
+    // whatever the new listing shows there, which the user never aimed at.
+    if (listingGeneration_ != listingAtClick_) return;
     if (entries_[row].kind != Entry::File) return;
     QMetaObject::invokeMethod(this, [this, name = entries_[row].name] { saveAs(name); },
                               Qt::QueuedConnection);
@@ -292,6 +296,7 @@ void SaveDialog::activate(const Entry& entry) {
 }
 
 void SaveDialog::refresh() {
+  ++listingGeneration_;
   entries_.clear();
   listing_->clear();
   const QDir dir(folder_);

@@ -92,6 +92,8 @@ class SaveDialog : public QDialog {
   bool grid_ = true;
   QString folder_;
   std::vector<Entry> entries_;  // in the order of the listing
+  unsigned listingGeneration_ = 0;  // counts refreshes of the listing
+  unsigned listingAtClick_ = 0;     // the generation that the last click on an entry saw
 
   QLabel* title_ = nullptr;
   QToolButton* newFolder_ = nullptr;

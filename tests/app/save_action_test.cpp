@@ -309,6 +309,25 @@ TEST_F(SaveActionTest, AFileThatCannotBeOpenedEndsSilently) {
   EXPECT_EQ(readAll(home.path() / "plain"), "x");
 }
 
+TEST_F(SaveActionTest, SavingIntoAFolderWithoutWriteAccessEndsSilently) {
+  test::PermissionBitsApply permissions;
+  ASSERT_TRUE(permissions.active()) << "cannot drop CAP_DAC_OVERRIDE";
+  showQrCodeFor("N1");
+  const fs::path locked = home.path() / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  SaveDialog* dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  dialog->openFolder(QString::fromStdString(locked.string()));
+  dialog->saveButton()->click();
+  test::settle();
+  EXPECT_TRUE(test::visible<SaveDialog>().empty());
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+  EXPECT_EQ(statusLabel->text(), "earlier message");
+  EXPECT_TRUE(fs::is_empty(locked));
+  fs::permissions(locked, fs::perms::owner_all);
+}
+
 TEST_F(SaveActionTest, AFailedWriteOpensTheErrorDialogWithTheCapitalisedReason) {
   showQrCodeFor("N1");
   SaveDialog* dialog = press();

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <fstream>
 #include <memory>
+#include <QMouseEvent>
 
 #include "storage.h"
 #include "save_test_support.h"
@@ -212,6 +213,80 @@ TEST_F(ListingTest, ClicksOpenFoldersAndCopyFileNames) {
   EXPECT_EQ(dialog->currentFolder(), q(home.path() / "d.dir"));
   EXPECT_EQ(dialog->fileNameField()->text(), "archive.tar.gz");
   EXPECT_EQ(completions, 0);
+}
+
+// A user's double click: the first click is handled before the second one arrives.
+void userDoubleClick(QListWidget* listing, int row) {
+  QWidget* viewport = listing->viewport();
+  const QPoint at = listing->visualItemRect(listing->item(row)).center();
+  auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &event);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  test::settle();
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  test::settle();
+}
+
+TEST_F(ListingTest, ADoubleClickOnAFolderOnlyOpensIt) {
+  // Files everywhere in the folder, so the second click lands on one wherever it falls.
+  for (int i = 0; i < 40; ++i) touch(home.path() / "d.dir" / ("inner" + std::to_string(i) + ".png"));
+  auto dialog = makeDialog();
+  userDoubleClick(dialog->listing(), static_cast<int>(dialog->listedEntries().indexOf("d.dir")));
+  EXPECT_EQ(dialog->currentFolder(), q(home.path() / "d.dir"));
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+  EXPECT_EQ(dialog->fileNameField()->text(), "N1.png");
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(completions, 0);
+}
+
+TEST_F(ListingTest, ADoubleClickOnAFileSavesUnderItsName) {
+  auto dialog = makeDialog();
+  userDoubleClick(dialog->listing(), static_cast<int>(dialog->listedEntries().indexOf("b")));
+  EXPECT_EQ(dialog->fileNameField()->text(), "b.txt");
+  MessageDialog* question = test::onlyMessage();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->text(), "Are you sure you want to overwrite the file\nb.txt?");
+  question->yesButton()->click();
+  test::settle();
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_EQ(completions, 1);
+  EXPECT_TRUE(gotWriter);
+  EXPECT_EQ(fs::file_size(home.path() / "b.txt"), 0u);  // opened truncated for the image
+}
+
+TEST_F(SaveDialogTest, AFolderThatCannotBeListedIsAskedAboutAsAFile) {
+  test::PermissionBitsApply permissions;
+  ASSERT_TRUE(permissions.active()) << "cannot drop CAP_DAC_OVERRIDE";
+  const fs::path folder = home.path() / "N1.png";
+  fs::create_directory(folder);
+  touch(folder / "inside");
+  fs::permissions(folder, fs::perms::owner_write | fs::perms::owner_exec);  // no reading
+
+  auto dialog = makeDialog("N1.png");
+  dialog->saveButton()->click();
+  test::settle();
+  MessageDialog* question = test::onlyMessage();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->windowTitle(), "Overwrite?");
+  question->yesButton()->click();
+  test::settle();
+  // Opening a folder as a file fails: reported to the completion, nothing shown.
+  EXPECT_EQ(completions, 1);
+  EXPECT_FALSE(gotWriter);
+  EXPECT_TRUE(gotError);
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+
+  // Its listing has nothing to show but the way back.
+  auto second = makeDialog();
+  second->openFolder(q(folder));
+  EXPECT_EQ(second->listedEntries(), QStringList{"(Parent)"});
+  fs::permissions(folder, fs::perms::owner_all);
 }
 
 TEST_F(SaveDialogTest, PathButtonsNameEachPartAndOpenIt) {
