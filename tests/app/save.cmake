@@ -15,3 +15,8 @@ getid_test(NAME save_german_test OWN_MAIN
            LIBS ${save_test_libs})
 getid_test(NAME toolkit_texts_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolkit_texts_test.cpp
            LIBS getid_toolkit_texts)
+# The save action in the real window, after lookups that stopped at different steps.
+getid_test(NAME save_window_test OWN_MAIN
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/window_test_main.cpp
+           LIBS getid_app_lib ${save_test_libs} Qt6::GuiPrivate)
+target_include_directories(save_window_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core)

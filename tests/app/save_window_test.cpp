@@ -1,0 +1,134 @@
+// The save action in the real window after lookups that failed at different steps: the proposed
+// name follows lastNodeId, the saved image follows what qrImage shows.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <deque>
+#include <filesystem>
+
+#include "save_png_checks.h"
+#include "save_test_support.h"
+#include "window_test_support.h"
+
+namespace getid::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Answers each lookup at once with the next scripted result.
+class Answers {
+ public:
+  void push(device::GetIdResult result) { answers_.push_back(std::move(result)); }
+  DeviceLookup function() {
+    return [this](std::string, std::function<void(device::GetIdResult)> done) {
+      device::GetIdResult next = device::DeviceIdentity{"X", "UNSCRIPTED"};
+      if (!answers_.empty()) {
+        next = std::move(answers_.front());
+        answers_.pop_front();
+      }
+      done(std::move(next));
+    };
+  }
+
+ private:
+  std::deque<device::GetIdResult> answers_;
+};
+
+class SaveAfterLookups : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(window.showActive()); }
+  void TearDown() override {
+    for (auto* message : visible<MessageDialog>()) message->reject();
+    for (auto* dialog : visible<SaveDialog>()) dialog->reject();
+    settle();
+  }
+
+  void lookUp(const QString& address, std::optional<device::GetIdResult> answer = std::nullopt) {
+    if (answer) answers.push(std::move(*answer));
+    window->ipEntry()->setText(address);
+    window->getIdButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !window->lookupRunning(); }));
+  }
+
+  // Presses "Save QR Code", checks the proposed name and saves under it.
+  void saveExpecting(const QString& proposed) {
+    window->saveButton()->click();
+    SaveDialog* dialog = onlySaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileNameField()->text(), proposed);
+    dialog->saveButton()->click();
+    settle();
+    EXPECT_TRUE(visible<SaveDialog>().empty());
+    EXPECT_TRUE(visible<MessageDialog>().empty());
+  }
+
+  TempDir home;
+  TempDir data;
+  ScopedEnv homeEnv{"HOME", home.path().string()};
+  ScopedEnv dataEnv{"XDG_DATA_HOME", data.path().string()};
+  Answers answers;
+  TestWindow window{answers.function()};
+};
+
+TEST_F(SaveAfterLookups, LookupsThatFailBeforeTheQrStepLeaveTheEarlierNameAndImage) {
+  lookUp("10.0.0.1", device::DeviceIdentity{"X", "EARLIER-123456"});
+  struct Case {
+    const char* name;
+    QString address;
+    std::optional<device::GetIdResult> answer;
+  };
+  const Case cases[] = {
+      {"empty address", "  ", std::nullopt},
+      {"invalid address", "10.0.0.256", std::nullopt},
+      {"public address", "8.8.8.8", std::nullopt},
+      {"device failure", "10.0.0.2", std::unexpected(Error{"401 Unauthorized"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lookUp(c.address, c.answer);
+    ASSERT_NE(window->statusLabel()->text(), "");
+    const QString statusBefore = window->statusLabel()->text();
+    saveExpecting("EARLIER-123456.png");
+    expectSavedQrCode(home.path() / "EARLIER-123456.png", qrImageFor("EARLIER-123456"), "EARLIER-123456");
+    EXPECT_EQ(window->statusLabel()->text(), statusBefore);  // a save reports nothing
+    fs::remove(home.path() / "EARLIER-123456.png");
+  }
+}
+
+TEST_F(SaveAfterLookups, ALookupThatFailsAtTheQrStepGivesTheNewNameWithTheEarlierImage) {
+  struct Case {
+    const char* name;
+    std::string newerNodeId;
+    QString proposed;
+  };
+  const Case cases[] = {
+      {"too long for a QR code", std::string(2400, 'l'), QString(2400, 'l') + ".png"},
+      {"empty node ID", "", "_.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    lookUp("10.0.0.1", device::DeviceIdentity{"X", "EARLIER-123456"});
+    lookUp("10.0.0.2", device::DeviceIdentity{"X", c.newerNodeId});
+    ASSERT_TRUE(window->statusLabel()->text().startsWith("Failed to generate QR code: "));
+    ASSERT_EQ(window->lastNodeId(), c.newerNodeId);
+    window->saveButton()->click();
+    SaveDialog* dialog = onlySaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileNameField()->text(), c.proposed);
+    dialog->reject();
+    settle();
+    // Saved under a typed name (the long one is too long for a file name), it is the earlier code.
+    window->saveButton()->click();
+    dialog = onlySaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->fileNameField()->setText("kept.png");
+    dialog->saveButton()->click();
+    settle();
+    expectSavedQrCode(home.path() / "kept.png", qrImageFor("EARLIER-123456"), "EARLIER-123456");
+    fs::remove(home.path() / "kept.png");
+  }
+}
+
+}  // namespace
+}  // namespace getid::test
