@@ -40,6 +40,29 @@ TEST_F(PrivateAddresses, DeviceIsReachedAtItsAddressOnPort28889) {
   }
 }
 
+TEST_F(PrivateAddresses, PoolKeepsAtMostOneHundredIdleConnectionsInAll) {
+  // 101 devices, one lookup each: every lookup leaves its one connection idle, and the 101st
+  // pushes out the oldest. Device 0 then needs a new connection; the others' are reused.
+  constexpr int kDevices = 101;
+  std::vector<std::unique_ptr<FakeDevice>> devices;
+  for (int i = 0; i < kDevices; ++i)
+    devices.push_back(std::make_unique<FakeDevice>("10.200.7." + std::to_string(i + 1)));
+  for (const auto& device : devices) {
+    const auto result = getId(device->address());
+    ASSERT_TRUE(result) << device->address() << ": " << messageOf(result);
+  }
+  for (const auto& device : devices) ASSERT_EQ(device->connectionsAccepted(), 1u) << device->address();
+
+  for (const int i : {kDevices - 1, 1, 0}) {
+    const auto result = getId(devices[i]->address());
+    ASSERT_TRUE(result) << messageOf(result);
+  }
+
+  EXPECT_EQ(devices[kDevices - 1]->connectionsAccepted(), 1u) << "the newest stayed";
+  EXPECT_EQ(devices[1]->connectionsAccepted(), 1u) << "the second oldest stayed";
+  EXPECT_EQ(devices[0]->connectionsAccepted(), 2u) << "the oldest was closed for the 101st";
+}
+
 TEST_F(PrivateAddresses, NothingListeningIsReportedWithTheSigninUrl) {
   const auto start = Clock::now();
   const auto result = getId("fd00::9");
