@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sys/wait.h>
 #include <fstream>
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +47,10 @@ class CliEndToEnd : public testing::Test {
     return runCli(CliInvocation{std::move(args), std::move(standardInput),
                                 {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + dataHome().string()},
                                 stderrOnTerminal});
+  }
+  CliRun cli(CliInvocation invocation) {
+    invocation.extraEnvironment = {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + dataHome().string()};
+    return runCli(invocation);
   }
   fs::path dataHome() const { return home_.path() / "share"; }
 
@@ -142,6 +149,100 @@ TEST_F(CliEndToEnd, BatchOf64StaysInInputOrderWhileFinishingOutOfOrder) {
     EXPECT_EQ(got[i - 1], okLine("10.200.1." + std::to_string(i), nodeId));
   }
   for (const auto& fake : devices) EXPECT_EQ(fake->requests().size(), 2u) << fake->address();
+}
+
+// Lookups in flight over all devices: a sign-in request starts one, its node-information request
+// ends it (the client sends that as soon as the sign-in is answered).
+struct InFlight {
+  std::mutex mutex;
+  int now = 0, peak = 0;
+};
+
+tools::Scenario counted(tools::Scenario inner, std::shared_ptr<InFlight> flight,
+                        std::chrono::milliseconds signinDelay) {
+  return [inner = std::move(inner), flight, signinDelay](const tools::RecordedRequest& request) {
+    const bool signin = request.target == "/api/signin";
+    {
+      std::lock_guard lock(flight->mutex);
+      flight->now += signin ? 1 : -1;
+      flight->peak = std::max(flight->peak, flight->now);
+    }
+    Reply reply = inner(request);
+    if (signin) reply.delay = signinDelay;
+    return reply;
+  };
+}
+
+TEST_F(CliEndToEnd, JobsLookupsRunAtOnceOnOneEventLoop) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int devices;
+    int jobs;
+  };
+  const std::vector<Case> cases = {
+      {"--jobs 8", {"--jobs", "8"}, 48, 8},
+      {"default", {}, 48, 16},
+      {"--jobs 1", {"--jobs=1"}, 5, 1},
+      {"more jobs than inputs", {"--jobs", "256"}, 20, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto flight = std::make_shared<InFlight>();
+    std::vector<std::unique_ptr<FakeDevice>> devices;
+    std::vector<std::string> args = c.options;
+    std::string expected;
+    for (int i = 1; i <= c.devices; ++i) {
+      const std::string address = "10.200.10." + std::to_string(i);
+      const std::string nodeId = "JOBS-NODE-" + std::to_string(100 + i);
+      auto fake = std::make_unique<FakeDevice>(address);
+      fake->setScenario(counted(tools::standardDevice(nodeId, "X"), flight, 100ms));
+      devices.push_back(std::move(fake));
+      args.push_back(address);
+      expected += okLine(address, nodeId);
+    }
+    CliInvocation invocation;
+    invocation.args = args;
+    invocation.sampleThreads = true;
+    const CliRun run = cli(invocation);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+    std::lock_guard lock(flight->mutex);
+    EXPECT_EQ(flight->peak, c.jobs);
+    EXPECT_EQ(flight->now, 0);
+    // The main thread and the client's event loop carry every lookup: no thread per lookup.
+    EXPECT_GE(run.peakThreads, 1);
+    EXPECT_LE(run.peakThreads, 2);
+    // Each round waits out the sign-in delay once: the rounds ran one after another, no more.
+    const int rounds = (c.devices + c.jobs - 1) / c.jobs;
+    EXPECT_GE(run.elapsed, rounds * 100ms);
+  }
+}
+
+TEST_F(CliEndToEnd, LookupsShareTheConnectionPoolButNotTheCookies) {
+  FakeDevice fake("10.200.11.1");
+  fake.setScenario(tools::standardDevice("POOL-000001", "X"));
+  const CliRun run = cli({"--jobs", "1", "10.200.11.1", "10.200.11.1", "10.200.11.1"});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out, okLine("10.200.11.1", "POOL-000001") + okLine("10.200.11.1", "POOL-000001") +
+                         okLine("10.200.11.1", "POOL-000001"));
+  // The second and third lookups reuse the first one's connection ...
+  EXPECT_EQ(fake.connectionsAccepted(), 1u);
+  // ... yet each signs in with an empty cookie store and reads with its own session.
+  const auto requests = fake.requests();
+  ASSERT_EQ(requests.size(), 6u);
+  std::vector<std::string> sessions;
+  for (const auto& request : requests) {
+    if (request.target == "/api/signin") {
+      EXPECT_FALSE(request.field("Cookie")) << *request.field("Cookie");
+    } else {
+      ASSERT_TRUE(request.field("Cookie"));
+      sessions.emplace_back(*request.field("Cookie"));
+    }
+  }
+  ASSERT_EQ(sessions.size(), 3u);
+  EXPECT_NE(sessions[0], sessions[1]);
+  EXPECT_NE(sessions[1], sessions[2]);
 }
 
 TEST_F(CliEndToEnd, FailuresAreLinesOfTheirOwnAndExitOne) {
@@ -268,6 +369,14 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
       {"a public range", {"10.200.7.1", "8.8.8.0/30"}},
       {"unknown option", {"--all", "10.200.7.1"}},
       {"--qr without --out", {"--qr", "X"}},
+      {"--out without --qr", {"--out", "x.png", "10.200.7.1"}},
+      {"--qr with an address", {"--qr", "X", "--out", "x.png", "10.200.7.1"}},
+      {"standard input twice", {"-", "10.200.7.1", "-"}},
+      {"a range with host bits set", {"10.200.7.1/24"}},
+      {"an IPv6 range over 65536 addresses", {"fd00::/111"}},
+      {"a malformed range", {"10.200.7.0/33"}},
+      {"--jobs with a leading zero", {"--jobs", "08", "10.200.7.1"}},
+      {"--save without a folder", {"10.200.7.1", "--save"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -286,6 +395,37 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
   const CliRun version = cli({"--version"});
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(version.out, std::string("getid-cli ") + kVersion + "\n");
+}
+
+TEST_F(CliEndToEnd, StandardInputLinesAreAddressesOnlyInTheirPlace) {
+  const auto fake = device("10.200.12.1", "STDIN-000001");
+  const CliRun run = cli({"10.200.12.1", "-", "10.200.12.2/31"}, "\n10.200.12.0/30\n 10.200.12.1 \n");
+  EXPECT_EQ(run.exitCode, 1);
+  const auto got = lines(run.out);
+  ASSERT_EQ(got.size(), 6u) << run.out;
+  EXPECT_EQ(got[0], okLine("10.200.12.1", "STDIN-000001"));
+  EXPECT_EQ(got[1], "\tIP address is empty\n");
+  EXPECT_EQ(got[2], "10.200.12.0/30\tInvalid IP address\n");  // no range expansion from a file
+  // The input as given, the address trimmed for the lookup and the console line.
+  EXPECT_EQ(got[3], " 10.200.12.1 \tSTDIN-000001\tSTDIN-000001\t" + consoleLine("10.200.12.1", "STDIN-000001") + "\n");
+  EXPECT_EQ(got[4].rfind("10.200.12.2\tFailed to get ID: ", 0), 0u) << got[4];
+  EXPECT_EQ(got[5].rfind("10.200.12.3\tFailed to get ID: ", 0), 0u) << got[5];
+}
+
+TEST_F(CliEndToEnd, AFailedWriteOfTheResultsExitsOne) {
+  const auto fake = device("10.200.13.1", "FULL-000001");
+  const std::string command = "HOME=" + dataHome().parent_path().string() + " XDG_DATA_HOME=" +
+                              dataHome().string() + " " GETID_CLI_PATH " 10.200.13.1 2>&1 >/dev/full";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string err;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) err.append(buffer, n);
+  const int status = ::pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(err, "getid-cli: writing the results to standard output failed\n");
+  EXPECT_EQ(fake->requests().size(), 2u);  // the lookup itself succeeded
 }
 
 TEST_F(CliEndToEnd, AwkwardNodeIdsAndInputBytesKeepOneValidLinePerInput) {

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -31,6 +33,14 @@ std::vector<std::string> environmentWith(const std::vector<std::string>& extra) 
   }
   out.insert(out.end(), extra.begin(), extra.end());
   return out;
+}
+
+// The "Threads:" count of /proc/<pid>/status; 0 once the process is gone.
+int threadsOf(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("Threads:", 0) == 0) return std::atoi(line.c_str() + 8);
+  return 0;
 }
 
 }  // namespace
@@ -88,7 +98,8 @@ CliRun runCli(const CliInvocation& invocation) {
       ::kill(pid, SIGKILL);
       break;
     }
-    if (::poll(fds, 3, left) < 0 && errno != EINTR) break;
+    if (invocation.sampleThreads) run.peakThreads = std::max(run.peakThreads, threadsOf(pid));
+    if (::poll(fds, 3, invocation.sampleThreads ? std::min(left, 2) : left) < 0 && errno != EINTR) break;
     if (fds[2].revents) {
       const ssize_t n = ::write(inFd, pendingInput.data(), pendingInput.size());
       if (n > 0) pendingInput.erase(0, static_cast<std::size_t>(n));

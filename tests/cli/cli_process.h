@@ -13,6 +13,8 @@ struct CliRun {
   std::chrono::duration<double> elapsed{};
   // From the start until the first complete line on standard output; unset without one.
   std::optional<std::chrono::duration<double>> firstLine;
+  // The most threads the process was seen with (sampled every few milliseconds when asked).
+  int peakThreads = 0;
 };
 
 struct CliInvocation {
@@ -20,6 +22,7 @@ struct CliInvocation {
   std::string standardInput;
   std::vector<std::string> extraEnvironment;  // "NAME=value", replacing ours of that name
   bool stderrOnTerminal = false;              // standard error on a pseudo-terminal
+  bool sampleThreads = false;                 // fill CliRun::peakThreads
 };
 
 // The built binary; killed after 60 s so a hang fails instead of stalling.

@@ -113,6 +113,26 @@ TEST(SaveQrCode, WritesTheSavesPngBytesAndNumbersDuplicates) {
   EXPECT_EQ(readFile(*second), expected);
 }
 
+TEST(SaveQrCode, NamesAreTheWindowsProposalNumberedWhenTaken) {
+  test::TempDir dir;
+  const IndexedImage image = qrImageFor("https://bind.tolvane.com/antbind?device_id=");
+  struct Case {
+    std::string nodeId;
+    const char* fileName;
+  };
+  // An empty node ID still has a QR code under OEM "Tolvane" (the bare link).
+  const std::vector<Case> cases = {
+      {"", "_.png"}, {"", "_-2.png"}, {"NUL", "_NUL.png"}, {"a/b", "a_b.png"}, {"a:b", "a_b-2.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    const auto saved = saveQrCode(dir.path(), c.nodeId, image);
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(*saved, (dir.path() / c.fileName).generic_string());
+    EXPECT_EQ(readFile(*saved), *encodePngBytes(image));
+  }
+}
+
 TEST(SaveQrCode, DeviceChosenNamesStayInsideTheFolder) {
   test::TempDir dir;
   fs::create_directories(dir.path() / "sub");
