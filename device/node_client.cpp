@@ -58,9 +58,13 @@ Task<GetIdResult> lookup(ClientRuntime& runtime, std::string address, std::strin
   const bool timedOut = limit.expired();
   limit.stop();
   response->release(runtime.pool());
-  if (timedOut)
-    co_return fail("Get " + quoteForMessage(response->url().text) + ": " + kDeadlineReadingBody);
-  if (!decoded) co_return fail(decoded.error());
+  if (!decoded) {
+    // A read cut short by the bound reports it in the time-out form; a value that was complete
+    // when the bound passed still counts.
+    if (timedOut)
+      co_return fail("Get " + quoteForMessage(response->url().text) + ": " + kDeadlineReadingBody);
+    co_return fail(decoded.error());
+  }
   co_return DeviceIdentity{decoded->OsInfo.OemName, decoded->NodeId};
 }
 
