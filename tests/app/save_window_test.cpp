@@ -4,6 +4,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <deque>
 #include <filesystem>
 
@@ -127,6 +128,36 @@ TEST_F(SaveAfterLookups, ALookupThatFailsAtTheQrStepGivesTheNewNameWithTheEarlie
     settle();
     expectSavedQrCode(home.path() / "kept.png", qrImageFor("EARLIER-123456"), "EARLIER-123456");
     fs::remove(home.path() / "kept.png");
+  }
+}
+
+TEST(SaveViewAcrossRuns, TheWindowsPreferencesFileCarriesTheViewChoiceToTheNextRun) {
+  TempDir folder, home, data;
+  ScopedEnv homeEnv{"HOME", home.path().string()};
+  ScopedEnv dataEnv{"XDG_DATA_HOME", data.path().string()};
+  const fs::path file = folder.path() / "preferences.json";
+  Answers answers;
+  for (const bool gridExpected : {true, false, false}) {
+    SCOPED_TRACE(gridExpected ? "first run" : "later run");
+    PreferencesStore store(file);
+    LookupWindow window(store, answers.function(), folder.path() / "settings.json");
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    answers.push(device::DeviceIdentity{"X", "VIEW-123456"});
+    window.ipEntry()->setText("10.0.0.1");
+    window.getIdButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !window.lookupRunning(); }));
+    for (int dialogs = 0; dialogs < 2; ++dialogs) {  // every dialog of the run, not just the first
+      window.saveButton()->click();
+      SaveDialog* dialog = onlySaveDialog();
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_EQ(dialog->isGridView(), gridExpected);
+      if (gridExpected && dialogs == 1) dialog->viewButton()->click();  // the choice for later runs
+      dialog->reject();
+      settle();
+    }
+    QWindowSystemInterface::handleCloseEvent(window.windowHandle());
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
   }
 }
 
