@@ -309,23 +309,41 @@ TEST_F(SaveActionTest, AFileThatCannotBeOpenedEndsSilently) {
   EXPECT_EQ(readAll(home.path() / "plain"), "x");
 }
 
-TEST_F(SaveActionTest, SavingIntoAFolderWithoutWriteAccessEndsSilently) {
+TEST_F(SaveActionTest, SavingIntoAFolderWithoutAccessEndsSilently) {
   test::PermissionBitsApply permissions;
   ASSERT_TRUE(permissions.active()) << "cannot drop CAP_DAC_OVERRIDE";
   showQrCodeFor("N1");
-  const fs::path locked = home.path() / "locked";
-  fs::create_directory(locked);
-  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-  SaveDialog* dialog = press();
-  ASSERT_NE(dialog, nullptr);
-  dialog->openFolder(QString::fromStdString(locked.string()));
-  dialog->saveButton()->click();
-  test::settle();
-  EXPECT_TRUE(test::visible<SaveDialog>().empty());
-  EXPECT_TRUE(test::visible<MessageDialog>().empty());
-  EXPECT_EQ(statusLabel->text(), "earlier message");
-  EXPECT_TRUE(fs::is_empty(locked));
-  fs::permissions(locked, fs::perms::owner_all);
+  struct Case {
+    const char* name;
+    fs::perms perms;
+    bool openFolderFirst;  // else the name is typed with the folder in front
+  };
+  const Case cases[] = {
+      {"no write permission, opened in the dialog", fs::perms::owner_read | fs::perms::owner_exec, true},
+      {"no write permission, typed", fs::perms::owner_read | fs::perms::owner_exec, false},
+      // The existence test itself fails there, which counts as absence; then opening fails.
+      {"no search permission, typed", fs::perms::owner_read | fs::perms::owner_write, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path locked = home.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, c.perms);
+    SaveDialog* dialog = press();
+    ASSERT_NE(dialog, nullptr);
+    if (c.openFolderFirst)
+      dialog->openFolder(QString::fromStdString(locked.string()));
+    else
+      dialog->fileNameField()->setText("locked/N1.png");
+    dialog->saveButton()->click();
+    test::settle();
+    EXPECT_TRUE(test::visible<SaveDialog>().empty());
+    EXPECT_TRUE(test::visible<MessageDialog>().empty());
+    EXPECT_EQ(statusLabel->text(), "earlier message");
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(locked));
+    fs::remove(locked);
+  }
 }
 
 TEST_F(SaveActionTest, AFailedWriteOpensTheErrorDialogWithTheCapitalisedReason) {
