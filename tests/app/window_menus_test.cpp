@@ -1,0 +1,147 @@
+// The context menus of the three entries as a secondary click opens them, and their texts in
+// the user's language: the program is started again under each locale and lists its menus.
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QProcess>
+#include <cstdio>
+
+#include "window_test_support.h"
+
+namespace getid::test {
+namespace {
+
+using Items = std::vector<std::string>;
+
+Items itemsOf(const QMenu& menu) {
+  Items items;
+  for (const QAction* action : menu.actions())
+    items.push_back(action->isSeparator() ? "|" : action->text().toStdString());
+  return items;
+}
+
+std::string joined(const Items& items) {
+  std::string line;
+  for (const std::string& item : items) line += (line.empty() ? "" : ",") + item;
+  return line;
+}
+
+// A right click as the window system reports it, at the centre of `widget`: the press opens
+// the menu, and the button comes up over the open menu, as a user's does. Returns the menu.
+QMenu* secondaryClick(QWidget* widget) {
+  QWindow* window = widget->window()->windowHandle();
+  const QPointF local = windowPoint(widget);
+  const QPointF global = window->mapToGlobal(local);
+  QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::RightButton, Qt::RightButton,
+                                           QEvent::MouseButtonPress);
+  QMenu* menu = nullptr;
+  waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; });
+  QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, Qt::RightButton,
+                                           QEvent::MouseButtonRelease);
+  QCoreApplication::processEvents();
+  return menu;
+}
+
+class WindowMenus : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(window.showActive()); }
+  void TearDown() override {
+    if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  }
+  ScriptedLookup lookup;
+  TestWindow window{lookup.function()};
+};
+
+TEST_F(WindowMenus, SecondaryClickInTheAddressFieldFocusesItAndOpensItsMenu) {
+  ASSERT_NE(QApplication::focusWidget(), window->ipEntry());
+  window->ipEntry()->setText("10.0.0.1");  // set by the program: nothing to undo
+  QMenu* menu = secondaryClick(window->ipEntry());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(itemsOf(*menu), (Items{"Cut", "Copy", "Paste", "Select all"}));
+  menu->close();
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == window->ipEntry(); }));
+
+  // After typing, Undo leads the menu, set off by a separator.
+  systemKey(window->ipEntry(), Qt::Key_End);
+  systemKey(window->ipEntry(), Qt::Key_5, Qt::NoModifier, "5");
+  ASSERT_TRUE(waitUntil([&] { return window->ipEntry()->text() == "10.0.0.15"; }));
+  QTest::qWait(QApplication::doubleClickInterval() + 50);  // a second click, not a double click
+  menu = secondaryClick(window->ipEntry());
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(itemsOf(*menu), (Items{"Undo", "|", "Cut", "Copy", "Paste", "Select all"}));
+}
+
+TEST_F(WindowMenus, SecondaryClickInAReadOnlyEntryFocusesItAndKeepsTheSelection) {
+  for (ReadOnlyEntry* entry : {window->consoleEntry(), window->idEntry()}) {
+    SCOPED_TRACE(entry == window->consoleEntry() ? "consoleEntry" : "idEntry");
+    entry->setText("[web console]: http://10.0.0.1:28889  [password]:567890");
+    // Writing a read-only entry leaves a queued update that would drop a selection made
+    // before it runs; a user's selection always comes later.
+    QCoreApplication::processEvents();
+    entry->setSelection(15, 7);
+    window->ipEntry()->setFocus();
+    QMenu* menu = secondaryClick(entry);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(itemsOf(*menu), (Items{"Copy", "Select all"}));
+    EXPECT_EQ(entry->selectedText(), "http://");
+    menu->close();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == entry; }));
+    EXPECT_EQ(entry->selectedText(), "http://");
+  }
+}
+
+// Child: prints the address field's menu (with Undo and Redo available) and a read-only
+// entry's menu, one line each.
+int printMenus(int, char**) {
+  ScriptedLookup lookup;
+  TestWindow window(lookup.function());
+  if (!window.showActive()) return 4;
+  AddressEntry* entry = window->ipEntry();
+  entry->setFocus();
+  QTest::keyClicks(entry, "10");
+  entry->selectAll();
+  QTest::keyClicks(entry, "9");
+  entry->undo();
+  const std::unique_ptr<QMenu> addressMenu(entry->makeContextMenu());
+  const std::unique_ptr<QMenu> readOnlyMenu(window->idEntry()->makeContextMenu());
+  std::printf("%s\n%s\n", joined(itemsOf(*addressMenu)).c_str(), joined(itemsOf(*readOnlyMenu)).c_str());
+  return 0;
+}
+const bool printMenusRegistered = registerChildMode("print-menus", printMenus);
+
+TEST(WindowMenuTexts, FollowTheLocaleInFiveLanguagesAndEnglishOtherwise) {
+  ASSERT_TRUE(printMenusRegistered);
+  struct Case {
+    const char* locale;
+    Items address;  // the read-only entries' menu is its Copy and Select all
+  };
+  const Case cases[] = {
+      {"en_US.UTF-8", {"Undo", "Redo", "|", "Cut", "Copy", "Paste", "Select all"}},
+      {"de_DE.UTF-8",
+       {"R\xC3\xBC" "ckg\xC3\xA4ngig", "Wiederholen", "|", "Ausschneiden", "Kopieren", "Einf\xC3\xBCgen",
+        "Alle ausw\xC3\xA4hlen"}},
+      {"fr_FR.UTF-8",
+       {"Annuler", "R\xC3\xA9tablir", "|", "Couper", "Copier", "Coller", "Tout s\xC3\xA9lectionner"}},
+      {"pt_BR.UTF-8", {"Desfazer", "Refazer", "|", "Recortar", "Copiar", "Colar", "Selecionar tudo"}},
+      {"sv_SE.UTF-8", {"\xC3\x85ngra", "G\xC3\xB6r om", "|", "Klipp ut", "Kopiera", "Klistra in", "Markera allt"}},
+      {"zh_CN.UTF-8", {"Undo", "Redo", "|", "Cut", "Copy", "Paste", "Select all"}},
+      {"es_ES.UTF-8", {"Undo", "Redo", "|", "Cut", "Copy", "Paste", "Select all"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"LC_ALL", "LANG", "LC_MESSAGES"}) env.insert(name, c.locale);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--child", "print-menus"});
+    ASSERT_TRUE(child.waitForFinished(15000));
+    ASSERT_EQ(child.exitCode(), 0);
+    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0].toStdString(), joined(c.address));
+    EXPECT_EQ(lines[1].toStdString(), c.address[4] + "," + c.address[6]);
+  }
+}
+
+}  // namespace
+}  // namespace getid::test
