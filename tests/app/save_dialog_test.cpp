@@ -423,6 +423,19 @@ TEST_F(CreateFolderTest, TheFormCreatesTheFolderWithItsParentsAndRefreshes) {
   EXPECT_EQ(completions, 0);
 }
 
+TEST_F(CreateFolderTest, CancelClosesTheFormAndCreatesNothing) {
+  auto dialog = makeDialog();
+  QDialog* form = openForm(dialog.get());
+  ASSERT_NE(form, nullptr);
+  form->findChild<QLineEdit*>("newFolderName")->setText("never");
+  form->findChild<QPushButton*>("newFolderCancel")->click();
+  test::settle();
+  EXPECT_TRUE(dialog->findChildren<QDialog*>("newFolderForm").empty());  // closed and gone
+  EXPECT_TRUE(fs::is_empty(home.path()));
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(completions, 0);
+}
+
 TEST_F(CreateFolderTest, AFailureShowsTheErrorDialog) {
   touch(home.path() / "plain");
   auto dialog = makeDialog();
