@@ -114,8 +114,8 @@ std::string usageText() {
          "fields \\ tab, line feed and carriage return are written \\\\ \\t \\n \\r, other control\n"
          "characters and bytes that are not UTF-8 as \\xHH.\n"
          "  --json      one JSON object per line; bytes that are not UTF-8 are written \\udcHH\n"
-         "  --save DIR  also write each QR code to DIR/<node ID>.png (numbered if taken); its\n"
-         "              path ends the line\n"
+         "  --save DIR  also write each QR code to DIR/<node ID>.png, characters unsafe in a file\n"
+         "              name as _ and numbered if taken (<name>-2.png); its path ends the line\n"
          "  --jobs N    lookups in flight at once, 1 to 256 (default 16)\n"
          "  --qr TEXT --out FILE.png  write the QR code for TEXT, without any device\n"
          "Exit status: 0 all lookups succeeded, 1 some failed, 2 usage error.\n";
