@@ -151,17 +151,29 @@ TEST_F(Redirects, NineRedirectsStillArrive) {
 }
 
 TEST_F(Redirects, LocationThatDoesNotParseFailsTheExchange) {
-  const std::string location = "http://[::1";
-  const auto signinUrl = device::parseUrl("http://" + address_ + ":28889/api/signin");
-  ASSERT_TRUE(signinUrl);
-  const auto parsed = device::resolveLocation(*signinUrl, location);
-  ASSERT_FALSE(parsed) << "the case needs a Location that does not parse";
+  struct Case {
+    const char* name;
+    std::string location;
+    std::string reason;  // the parser's
+  };
+  const Case cases[] = {
+      {"unclosed bracket", "http://[::1", R"(missing "]" in host)"},
+      {"bad port", "http://" + address_ + ":99999/x", R"(invalid port ":99999" after host)"},
+      // Only http and https can be followed: another scheme is a Location we cannot use.
+      {"other scheme", "ftp://" + address_ + "/x", R"(unsupported protocol scheme "ftp")"},
+      {"scheme without authority", "mailto:dev@example.com", R"(unsupported protocol scheme "mailto")"},
+  };
   FakeDevice device(address_);
-  device.setScenario(byPath({{"/api/signin", redirect("HTTP/1.1 302 Found", location)}}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    device.setScenario(byPath({{"/api/signin", redirect("HTTP/1.1 302 Found", c.location)}}));
+    const auto before = device.requests().size();
 
-  EXPECT_EQ(messageOf(getId(address_)), "Post \"http://" + address_ +
-                                            ":28889/api/signin\": failed to parse Location header "
-                                            "\"http://[::1\": " + parsed.error());
+    EXPECT_EQ(messageOf(getId(address_)),
+              "Post \"http://" + address_ + ":28889/api/signin\": failed to parse Location header " +
+                  device::quoteForMessage(c.location) + ": " + c.reason);
+    EXPECT_EQ(device.requests().size() - before, 1u);
+  }
 }
 
 TEST_F(Redirects, FailureAfterARedirectNamesTheFirstMethodAndTheFailedUrl) {
