@@ -4,19 +4,23 @@
 #include "lookup_outcome.h"
 #include "ordered_output.h"
 #include "output_format.h"
+#include "png_writer.h"
 #include "save_target.h"
 
 namespace getid::cli {
 namespace {
 
-// A finished lookup waiting for its turn; the image is kept only until it is saved.
+// A finished lookup waiting for its turn. With a save folder it keeps its QR code as PNG bytes
+// (about 1 KiB, where the image takes 64 KiB: a slow first device can hold back thousands of
+// results) until it is saved.
 struct FinishedLookup {
   LookupLine line;
   std::optional<IndexedImage> image;
+  std::optional<std::string> png;
 };
 
 FinishedLookup failed(std::string input, Error error) {
-  return {LookupLine{std::move(input), std::unexpected(std::move(error))}, std::nullopt};
+  return {LookupLine{std::move(input), std::unexpected(std::move(error))}, std::nullopt, std::nullopt};
 }
 
 FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
@@ -26,14 +30,14 @@ FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
   if (!outcome.image) return failed(std::move(input), outcome.image.error());
   return {LookupLine{std::move(input), LookupSuccess{outcome.nodeId, result->oemName, outcome.qrText,
                                                      outcome.consoleLine, std::nullopt}},
-          std::move(*outcome.image)};
+          std::move(*outcome.image), std::nullopt};
 }
 
 // Returns false when the save failed and turned the line into a failure.
 bool saveInto(FinishedLookup& finished, const std::filesystem::path& folder) {
   LookupSuccess& success = *finished.line.result;
-  const auto saved = saveQrCode(folder, success.nodeId, *finished.image);
-  finished.image.reset();
+  const auto saved = savePngBytes(folder, success.nodeId, *finished.png);
+  finished.png.reset();
   if (!saved) {
     finished.line.result = std::unexpected(saved.error());
     return false;
@@ -54,15 +58,22 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
     if (onProgress) onProgress(done, summary.failed);
   };
   OrderedOutput<FinishedLookup> output([&](std::size_t, FinishedLookup& finished) {
-    if (finished.image && settings.saveDir && !saveInto(finished, *settings.saveDir)) {
+    if (finished.png && !saveInto(finished, *settings.saveDir)) {
       ++summary.failed;
       report();
     }
     writeLine(settings.json ? formatJsonLine(finished.line) : formatTextLine(finished.line));
   });
   const auto finish = [&](std::size_t inputIndex, FinishedLookup finished) {
+    if (finished.image && settings.saveDir) {
+      auto png = encodePngBytes(*finished.image);
+      if (png)
+        finished.png = std::move(*png);
+      else
+        finished.line.result = std::unexpected(png.error());
+    }
+    finished.image.reset();
     if (!finished.line.result) ++summary.failed;
-    if (!settings.saveDir) finished.image.reset();
     ++done;
     output.complete(inputIndex, std::move(finished));
     report();

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "save_file.h"
 
@@ -61,12 +62,16 @@ std::expected<std::filesystem::path, Error> reserveSaveTarget(const std::filesys
   return std::unexpected(Error{"open " + displayPath(folder / fileName) + ": " + std::strerror(EEXIST)});
 }
 
-std::expected<std::string, Error> saveQrCode(const std::filesystem::path& folder,
-                                             std::string_view nodeId, const IndexedImage& image) {
+namespace {
+
+// Reserves the name, writes through `write` and removes the file again when that fails.
+std::expected<std::string, Error> saveUnderReservedName(
+    const std::filesystem::path& folder, std::string_view nodeId,
+    const std::function<std::expected<void, Error>(SaveFile&)>& write) {
   const auto path = reserveSaveTarget(folder, proposedFileName(nodeId));
   if (!path) return std::unexpected(path.error());
   auto file = SaveFile::open(*path);
-  std::expected<void, Error> written = file ? writePng(image, *file) : std::unexpected(file.error());
+  std::expected<void, Error> written = file ? write(*file) : std::unexpected(file.error());
   if (file) file->close();
   if (!written) {
     std::error_code ignored;
@@ -74,6 +79,20 @@ std::expected<std::string, Error> saveQrCode(const std::filesystem::path& folder
     return std::unexpected(written.error());
   }
   return file->displayPath();
+}
+
+}  // namespace
+
+std::expected<std::string, Error> saveQrCode(const std::filesystem::path& folder,
+                                             std::string_view nodeId, const IndexedImage& image) {
+  return saveUnderReservedName(folder, nodeId, [&](SaveFile& file) { return writePng(image, file); });
+}
+
+std::expected<std::string, Error> savePngBytes(const std::filesystem::path& folder,
+                                               std::string_view nodeId, std::string_view png) {
+  return saveUnderReservedName(folder, nodeId, [&](SaveFile& file) {
+    return file.write({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+  });
 }
 
 }  // namespace getid::cli

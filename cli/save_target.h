@@ -25,4 +25,9 @@ std::expected<std::filesystem::path, Error> reserveSaveTarget(const std::filesys
 std::expected<std::string, Error> saveQrCode(const std::filesystem::path& folder,
                                              std::string_view nodeId, const IndexedImage& image);
 
+// The same for a QR image already encoded (encodePngBytes): a batch keeps these small bytes,
+// not the 64 KiB image, while a result waits for its turn.
+std::expected<std::string, Error> savePngBytes(const std::filesystem::path& folder,
+                                               std::string_view nodeId, std::string_view png);
+
 }  // namespace getid::cli

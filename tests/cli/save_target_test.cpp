@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -148,22 +149,42 @@ TEST(SaveQrCode, DeviceChosenNamesStayInsideTheFolder) {
 }
 
 TEST(SaveQrCode, FailedWriteIsReportedAndLeavesNoPartialFile) {
-  test::TempDir dir;
   const IndexedImage image = qrImageFor("N1");
-  // A file size limit makes the PNG write fail part way, as a full disk would.
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  rlimit tight = old;
-  tight.rlim_cur = 16;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-  const auto saved = saveQrCode(dir.path(), "N1", image);
-  ::setrlimit(RLIMIT_FSIZE, &old);
+  const std::string png = *encodePngBytes(image);
+  struct Case {
+    const char* name;
+    std::function<std::expected<std::string, Error>(const fs::path&)> save;
+  };
+  const std::vector<Case> cases = {
+      {"from the image", [&](const fs::path& folder) { return saveQrCode(folder, "N1", image); }},
+      {"from PNG bytes", [&](const fs::path& folder) { return savePngBytes(folder, "N1", png); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    // A file size limit makes the PNG write fail part way, as a full disk would.
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit tight = old;
+    tight.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    const auto saved = c.save(dir.path());
+    ::setrlimit(RLIMIT_FSIZE, &old);
 
-  ASSERT_FALSE(saved);
-  EXPECT_EQ(saved.error().message.rfind("write " + (dir.path() / "N1.png").generic_string() + ": ", 0), 0u)
-      << saved.error().message;
-  EXPECT_FALSE(fs::exists(dir.path() / "N1.png"));
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().message.rfind("write " + (dir.path() / "N1.png").generic_string() + ": ", 0), 0u)
+        << saved.error().message;
+    EXPECT_FALSE(fs::exists(dir.path() / "N1.png"));
+
+    // Without the limit both write the same bytes under numbered names.
+    const auto first = c.save(dir.path());
+    const auto second = c.save(dir.path());
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*second, (dir.path() / "N1-2.png").generic_string());
+    EXPECT_EQ(readFile(*first), png);
+    EXPECT_EQ(readFile(*second), png);
+  }
 }
 
 }  // namespace
