@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 #include "menu_text.h"
 
@@ -20,8 +21,11 @@ bool isEnter(const QKeyEvent& event) {
 AddressEntry::AddressEntry(QWidget* parent) : QLineEdit(parent) {}
 
 void AddressEntry::pasteAsOneLine() {
+  insertAsOneLine(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+}
+
+void AddressEntry::insertAsOneLine(QString text) {
   if (isReadOnly()) return;
-  QString text = QGuiApplication::clipboard()->text(QClipboard::Clipboard);
   if (text.isEmpty() && !hasSelectedText()) return;
   text.replace(QLatin1Char('\n'), QLatin1Char(' '));
   startUndoStep();
@@ -60,6 +64,19 @@ void AddressEntry::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QLineEdit::keyPressEvent(event);
+}
+
+// Where the window system has a primary selection (X11), a middle click pastes it at the caret
+// that the press placed. QLineEdit would insert it with its line feeds.
+void AddressEntry::mouseReleaseEvent(QMouseEvent* event) {
+  const QClipboard* clipboard = QGuiApplication::clipboard();
+  if (event->button() == Qt::MiddleButton && clipboard->supportsSelection() && !isReadOnly()) {
+    deselect();
+    insertAsOneLine(clipboard->text(QClipboard::Selection));
+    event->accept();
+    return;
+  }
+  QLineEdit::mouseReleaseEvent(event);
 }
 
 QMenu* AddressEntry::makeContextMenu() {

@@ -1,6 +1,7 @@
 #pragma once
 // ipEntry: the editable address field. Enter submits (alone or with Shift, auto-repeats too),
-// pasting keeps the text on one line, and the context menu carries our toolkit texts.
+// pasting (keys, menu, or an X11 middle click) keeps the text on one line, and the context menu
+// carries our toolkit texts.
 #include <QLineEdit>
 
 class QMenu;
@@ -24,8 +25,10 @@ class AddressEntry : public QLineEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
+  void insertAsOneLine(QString text);
   void startUndoStep();
 };
 

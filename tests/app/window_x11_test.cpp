@@ -1,0 +1,120 @@
+// The window on a real X server (Xvfb, started per test process on a display it picks itself,
+// reachable only through its local socket): what the offscreen platform cannot show, such as
+// the primary selection that a middle click pastes.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <csignal>
+#include <cstdlib>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "window_test_support.h"
+
+namespace getid::test {
+namespace {
+
+TEST(WindowOnX11, NoControlHasTheFocusWhenTheWindowOpens) {
+  ScriptedLookup lookup;
+  TestWindow window(lookup.function());
+  ASSERT_TRUE(window.showActive());
+  QTest::qWait(100);
+  const QWidget* focused = QApplication::focusWidget();
+  EXPECT_TRUE(!focused || focused == &*window) << focused->metaObject()->className();
+}
+
+TEST(WindowOnX11, MiddleClickPastesThePrimarySelectionOnOneLine) {
+  ASSERT_TRUE(QGuiApplication::clipboard()->supportsSelection());
+  ScriptedLookup lookup;
+  TestWindow window(lookup.function());
+  ASSERT_TRUE(window.showActive());
+  struct Case {
+    const char* name;
+    QString before, selection, after;
+  };
+  const Case cases[] = {
+      {"a line feed inside", "10.0.", "0.\n1", "10.0.0. 1"},
+      {"several, and at the end", "", "10.0.\n0.1\n\n", "10.0. 0.1  "},
+      {"no line feed", "10.", "0.0.1", "10.0.0.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->ipEntry()->setText(c.before);
+    QGuiApplication::clipboard()->setText(c.selection, QClipboard::Selection);
+    ASSERT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), c.selection);
+    // The click lands right of the short text, so the caret goes to its end.
+    systemClick(window->ipEntry(), Qt::MiddleButton);
+    EXPECT_TRUE(waitUntil([&] { return window->ipEntry()->text() != c.before; }, std::chrono::seconds(2)));
+    EXPECT_EQ(window->ipEntry()->text().toStdString(), c.after.toStdString());
+  }
+
+  // Read-only entries take no paste.
+  window->idEntry()->setText("N1234567");
+  QGuiApplication::clipboard()->setText("pasted", QClipboard::Selection);
+  systemClick(window->idEntry(), Qt::MiddleButton);
+  QTest::qWait(100);
+  EXPECT_EQ(window->idEntry()->text(), "N1234567");
+}
+
+// Xvfb on a display number of its own choosing; it ends with this process.
+class XServer {
+ public:
+  bool start() {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    pid_ = ::fork();
+    if (pid_ < 0) return false;
+    if (pid_ == 0) {
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+               "1600x1200x24", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    pollfd wait{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && ::poll(&wait, 1, 15000) > 0) {
+      char buffer[16];
+      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      number.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fds[0]);
+    if (number.find('\n') == std::string::npos) return false;
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+  ~XServer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace
+}  // namespace getid::test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();  // discovery: no display needed
+  getid::test::XServer server;
+  if (!server.start()) {
+    std::fprintf(stderr, "cannot start Xvfb (Debian xvfb; scripts/install-deps test)\n");
+    return 1;
+  }
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  return RUN_ALL_TESTS();
+}
