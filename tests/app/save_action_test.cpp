@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <sys/resource.h>
+
+#include <csignal>
 #include <fstream>
 #include <optional>
 
@@ -266,6 +269,32 @@ TEST_F(OverwriteTest, YesReplacesTheWholeFile) {
   ASSERT_TRUE(png.has_value());
   EXPECT_EQ(readAll(home.path() / "N1.png"), *png);  // truncated, never appended
   test::expectSavedQrCode(home.path() / "N1.png", *image, "N1");
+  EXPECT_EQ(statusLabel->text(), "earlier message");
+}
+
+TEST_F(OverwriteTest, AWriteFailureAfterYesLeavesThePartFileInPlaceOfTheOld) {
+  MessageDialog* question = askToOverwrite();
+  ASSERT_NE(question, nullptr);
+  // A file size limit makes the write fail part way, as a full disk would.
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = 100;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+  question->yesButton()->click();
+  test::settle();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  MessageDialog* error = test::onlyMessage();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->windowTitle(), "Error");
+  EXPECT_EQ(error->text(), "Write " + QString::fromStdString((home.path() / "N1.png").generic_string()) +
+                               ": File too large");
+  const auto png = encodePngBytes(*image);
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(readAll(home.path() / "N1.png"), png->substr(0, 100));  // the old content is gone
   EXPECT_EQ(statusLabel->text(), "earlier message");
 }
 
