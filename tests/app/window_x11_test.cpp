@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QProcess>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -56,6 +57,46 @@ TEST(WindowOnX11, MiddleClickPastesThePrimarySelectionOnOneLine) {
   systemClick(window->idEntry(), Qt::MiddleButton);
   QTest::qWait(100);
   EXPECT_EQ(window->idEntry()->text(), "N1234567");
+}
+
+// Real X input through the XTEST extension (xdotool), as a user gives it. `steps` are xdotool
+// commands; a point is the centre of a widget in screen coordinates.
+bool xdotool(const QStringList& steps) { return QProcess::execute("xdotool", steps) == 0; }
+
+QStringList clickOn(QWidget* widget) {
+  const QPoint at = widget->mapToGlobal(widget->rect().center());
+  return {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"};
+}
+
+// Clicks and keys that reach the X server while a lookup waits are held, then handled in order
+// once it has ended, with no further X event needed to start them.
+TEST(WindowOnX11, RealClicksAndKeysDuringALookupRunAfterItInOrder) {
+  using namespace std::chrono_literals;
+  ScriptedLookup lookup(300ms);
+  TestWindow window(lookup.function());
+  ASSERT_TRUE(window.showActive());
+  window->ipEntry()->setText("10.0.0.1");
+
+  bool heldWhileWaiting = false;
+  lookup.duringWait = [&] {
+    if (lookup.calls().size() != 1) return;
+    // A second Get ID, then typing into the field and Enter there.
+    ASSERT_TRUE(xdotool(clickOn(window->getIdButton()) + clickOn(window->ipEntry()) +
+                        QStringList{"key", "End", "5", "Return"}));
+    QTest::qWait(300);  // the events arrive and wait
+    heldWhileWaiting = lookup.calls().size() == 1 && window->ipEntry()->text() == "10.0.0.1" &&
+                       QApplication::focusWidget() != window->ipEntry();
+  };
+  ASSERT_TRUE(xdotool(clickOn(window->getIdButton())));
+  ASSERT_TRUE(waitUntil([&] { return lookup.calls().size() == 3 && !window->lookupRunning(); }, 10s));
+  EXPECT_TRUE(heldWhileWaiting);
+  const auto calls = lookup.calls();
+  EXPECT_EQ(calls[0].address, "10.0.0.1");
+  EXPECT_EQ(calls[1].address, "10.0.0.1");
+  EXPECT_EQ(calls[2].address, "10.0.0.15");
+  EXPECT_GE(calls[1].started, calls[0].answered);
+  EXPECT_GE(calls[2].started, calls[1].answered);
+  EXPECT_EQ(window->ipEntry()->text(), "10.0.0.15");
 }
 
 // Xvfb on a display number of its own choosing; it ends with this process.
