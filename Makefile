@@ -2,8 +2,11 @@
 # make test  installs what is missing, builds, runs every test suite: the main build, the
 #            same suite under AddressSanitizer + UndefinedBehaviorSanitizer, short fuzz runs
 #            and the Windows build's suites under wine
+# make bench installs the benchmark packages, builds the benchmarks (Release, in build-bench/)
+#            and prints ours / baseline ratios against their targets; not part of make test
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
 JOBS ?= $(shell nproc)
 # Most tests wait on sockets and timers, so run more of them than there are cores.
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 + 2 )))
@@ -13,7 +16,7 @@ export ASAN_OPTIONS = detect_leaks=1:abort_on_error=0:strict_string_checks=1:det
 export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0
 
-.PHONY: all deps deps-build build run test test-main test-asan test-fuzz test-windows clean
+.PHONY: all deps deps-build build run test test-main test-asan test-fuzz test-windows bench clean
 
 all: build
 
@@ -50,5 +53,9 @@ test-fuzz:
 test-windows:
 	@if [ -x scripts/test-windows ]; then scripts/test-windows; fi
 
+# scripts/run-bench installs the bench packages, configures and builds $(BENCH_BUILD) itself.
+bench:
+	BENCH_BUILD=$(BENCH_BUILD) scripts/run-bench
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-fuzz build-mingw
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz build-mingw
