@@ -1,5 +1,6 @@
-// The context menus of the three entries as a secondary click opens them, and their texts in
-// the user's language: the program is started again under each locale and lists its menus.
+// The mouse in the three entries: selecting by drag, double and triple click, the context menus
+// as a secondary click opens them, and their texts in the user's language (the program is
+// started again under each locale and lists its menus).
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -87,6 +88,68 @@ TEST_F(WindowMenus, SecondaryClickInAReadOnlyEntryFocusesItAndKeepsTheSelection)
     menu->close();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == entry; }));
     EXPECT_EQ(entry->selectedText(), "http://");
+  }
+}
+
+// Window-system mouse input at caret positions of a line edit's text. The points are taken
+// before any input, since finding them moves the caret.
+class EntryMouse {
+ public:
+  explicit EntryMouse(QLineEdit* entry) : window_(entry->window()->windowHandle()) {
+    for (int position = 0; position <= entry->text().size(); ++position) {
+      entry->setCursorPosition(position);
+      const QPoint inside = entry->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+      points_.push_back(QPointF(entry->mapTo(entry->window(), inside)));
+    }
+    entry->setCursorPosition(0);
+  }
+  void press(int at) { send(at, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress); }
+  void release(int at) { send(at, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease); }
+  void moveHeld(int at) { send(at, Qt::LeftButton, Qt::NoButton, QEvent::MouseMove); }
+  void clicks(int at, int count) {
+    for (int i = 0; i < count; ++i) press(at), release(at);
+  }
+
+ private:
+  void send(int at, Qt::MouseButtons buttons, Qt::MouseButton button, QEvent::Type type) {
+    const QPointF local = points_.at(static_cast<size_t>(at));
+    QWindowSystemInterface::handleMouseEvent(window_, local, window_->mapToGlobal(local), buttons,
+                                             button, type);
+    QCoreApplication::processEvents();
+  }
+  QWindow* window_;
+  std::vector<QPointF> points_;
+};
+
+TEST_F(WindowMenus, DragDoubleAndTripleClickSelectInEveryEntry) {
+  struct Gesture {
+    const char* name;
+    std::function<void(EntryMouse&)> act;
+    std::string selected;
+  };
+  // "alpha beta gamma": "beta" starts at 6.
+  const Gesture gestures[] = {
+      {"drag", [](EntryMouse& m) { m.press(1); m.moveHeld(3); m.moveHeld(9); m.release(9); }, "lpha bet"},
+      {"double click", [](EntryMouse& m) { m.clicks(8, 2); }, "beta"},
+      {"triple click", [](EntryMouse& m) { m.clicks(8, 3); }, "alpha beta gamma"},
+  };
+  const std::vector<std::pair<const char*, QLineEdit*>> entries = {
+      {"ipEntry", window->ipEntry()}, {"consoleEntry", window->consoleEntry()}, {"idEntry", window->idEntry()}};
+  for (const auto& [name, entry] : entries) {
+    for (const Gesture& g : gestures) {
+      SCOPED_TRACE(std::string(name) + ", " + g.name);
+      entry->setText("alpha beta gamma");
+      QCoreApplication::processEvents();
+      window->getIdButton()->setFocus();
+      QTest::qWait(QApplication::doubleClickInterval() + 50);  // not part of the last gesture
+      EntryMouse mouse(entry);
+      g.act(mouse);
+      EXPECT_EQ(entry->selectedText().toStdString(), g.selected);
+      // A click gives the address field the focus; a read-only entry leaves it where it was.
+      EXPECT_EQ(QApplication::focusWidget(), entry == window->ipEntry()
+                                                  ? static_cast<QWidget*>(entry)
+                                                  : static_cast<QWidget*>(window->getIdButton()));
+    }
   }
 }
 
