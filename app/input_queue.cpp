@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEnterEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -13,12 +14,13 @@ namespace getid {
 // Saved fields of one input event. Events are rebuilt at replay rather than cloned: a cloned
 // pointer event shares its point with the live pointer and would report where the mouse is now.
 struct InputQueue::HeldInput {
-  QPointer<QWindow> window;
+  QPointer<QObject> receiver;
   std::function<std::unique_ptr<QEvent>()> rebuild;
 };
 
 namespace {
 
+// Input that the platform sends to a window; Qt passes it on to the widgets.
 bool isWindowInput(QEvent::Type type) {
   switch (type) {
     case QEvent::MouseButtonPress:
@@ -35,6 +37,13 @@ bool isWindowInput(QEvent::Type type) {
     default:
       return false;
   }
+}
+
+// Input that needs holding where it is sent: windows get the input above, and an input method
+// (a Chinese IME, say) sends its composed text straight to the focused widget.
+bool mustBeHeld(const QObject* receiver, QEvent::Type type) {
+  if (type == QEvent::InputMethod) return true;
+  return receiver->isWindowType() && isWindowInput(type);
 }
 
 template <typename Event>
@@ -92,6 +101,10 @@ std::function<std::unique_ptr<QEvent>()> rebuilderFor(QEvent* event) {
         return std::make_unique<QEnterEvent>(local, scene, global, device);
       };
     }
+    case QEvent::InputMethod: {
+      const std::shared_ptr<QInputMethodEvent> copy(static_cast<QInputMethodEvent*>(event)->clone());
+      return [copy]() -> std::unique_ptr<QEvent> { return std::unique_ptr<QEvent>(copy->clone()); };
+    }
     case QEvent::ContextMenu: {
       const auto* e = static_cast<QContextMenuEvent*>(event);
       return [reason = e->reason(), pos = e->pos(), global = e->globalPos(),
@@ -133,11 +146,9 @@ bool InputQueue::mustHold() const {
 }
 
 bool InputQueue::eventFilter(QObject* receiver, QEvent* event) {
-  if (event == passing_ || !receiver->isWindowType() || !isWindowInput(event->type()))
-    return false;
+  if (event == passing_ || !mustBeHeld(receiver, event->type())) return false;
   if (!mustHold()) return false;
-  held_.push_back(std::make_unique<HeldInput>(
-      HeldInput{QPointer<QWindow>(static_cast<QWindow*>(receiver)), rebuilderFor(event)}));
+  held_.push_back(std::make_unique<HeldInput>(HeldInput{QPointer<QObject>(receiver), rebuilderFor(event)}));
   return true;
 }
 
@@ -147,13 +158,13 @@ void InputQueue::replayHeld() {
   while (!holding_ && !held_.empty()) {
     std::unique_ptr<HeldInput> next = std::move(held_.front());
     held_.pop_front();
-    // Input for a window that is gone is dropped. Qt itself drops what reaches a window that a
-    // dialog opened by an earlier replayed input now blocks, as it does with live input.
-    if (!next->window) continue;
+    // Input for a window or widget that is gone is dropped. Qt itself drops what reaches a
+    // window that a dialog opened by an earlier replayed input now blocks, as with live input.
+    if (!next->receiver) continue;
     std::unique_ptr<QEvent> event = next->rebuild();
     const QEvent* outer = passing_;
     passing_ = event.get();
-    QCoreApplication::sendEvent(next->window, event.get());
+    QCoreApplication::sendEvent(next->receiver, event.get());
     passing_ = outer;
   }
   replaying_ = false;

@@ -1,6 +1,7 @@
 #pragma once
-// Holds the input addressed to windows while a lookup waits for its device, and replays it in
-// the order it arrived once the lookup is over. The event loop keeps running meanwhile, so the
+// Holds the input addressed to windows, and what an input method sends to the focused widget,
+// while a lookup waits for its device, and replays it in the order it arrived once the lookup
+// is over. The event loop keeps running meanwhile, so the
 // window is still drawn, moved and resized; close requests are not input and pass at once.
 #include <QObject>
 #include <QPointer>

@@ -2,6 +2,7 @@
 // closing the window is not held and ends the program at once.
 #include <gtest/gtest.h>
 
+#include <QInputMethodEvent>
 #include <QProcess>
 #include <QTimer>
 #include <fstream>
@@ -55,6 +56,32 @@ TEST_F(WindowQueue, TextTypedDuringALookupShowsAfterwardsAndTheQueuedLookupReads
   EXPECT_EQ(textWhileWaiting, "10.0.0.1");
   EXPECT_EQ(window->ipEntry()->text(), "10.0.0.15");
   EXPECT_EQ(QApplication::focusWidget(), window->ipEntry());
+  const auto calls = lookup.calls();
+  EXPECT_EQ(calls[0].address, "10.0.0.1");
+  EXPECT_EQ(calls[1].address, "10.0.0.15");
+}
+
+// An input method (a Chinese IME, say) sends its text to the focused widget, not the window;
+// that text waits too, and the Enter after it looks up the address with it.
+TEST_F(WindowQueue, InputMethodTextDuringALookupArrivesAfterIt) {
+  QString textWhileWaiting;
+  lookup.duringWait = [&] {
+    if (lookup.calls().size() != 1) return;
+    QInputMethodEvent composing("5", {});
+    QCoreApplication::sendEvent(window->ipEntry(), &composing);
+    QInputMethodEvent committed;
+    committed.setCommitString("5");
+    QCoreApplication::sendEvent(window->ipEntry(), &committed);
+    systemKey(window->ipEntry(), Qt::Key_Return, Qt::NoModifier, "\r");
+    QTest::qWait(50);
+    textWhileWaiting = window->ipEntry()->text();
+  };
+  window->ipEntry()->setFocus();
+  window->ipEntry()->end(false);
+  systemKey(window->ipEntry(), Qt::Key_Return, Qt::NoModifier, "\r");
+  ASSERT_TRUE(waitUntil([&] { return allAnswered(2); }));
+  EXPECT_EQ(textWhileWaiting, "10.0.0.1");
+  EXPECT_EQ(window->ipEntry()->text(), "10.0.0.15");
   const auto calls = lookup.calls();
   EXPECT_EQ(calls[0].address, "10.0.0.1");
   EXPECT_EQ(calls[1].address, "10.0.0.15");
