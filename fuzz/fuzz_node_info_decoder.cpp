@@ -1,6 +1,6 @@
 // The node-information decoder on arbitrary bodies: no crash, the same outcome however the body
-// is split, stored texts that are always valid UTF-8, and the same verdict on the syntax of the
-// first value as an independent JSON parser (Boost.JSON, header-only).
+// is split, stored texts that are always valid UTF-8, and the same verdict on the syntax and the
+// depth of the first value as an independent JSON parser (Boost.JSON, header-only).
 #include <boost/json/src.hpp>
 
 #include "fuzz_support.h"
@@ -36,14 +36,20 @@ bool isSyntaxMessage(const std::string& message) {
   return message.starts_with("invalid character ") || message == "EOF" || message == "unexpected EOF";
 }
 
-enum class Verdict { Valid, Invalid, NotComparable };
+enum class Verdict { Valid, Invalid, TooDeep, NotComparable };
 
-// Whether the input starts with one complete, valid JSON value (trailing bytes ignored).
+// The decoder's nesting limit: 10,000 arrays and objects inside each other pass, one more fails.
+// Boost.JSON counts its max_depth the same way.
+constexpr std::size_t kMaxDepth = 10000;
+
+// Whether the input starts with one complete, valid JSON value (trailing bytes ignored), and if
+// not, whether the nesting limit or the syntax broke first. Both parsers read from the start, so
+// whichever of the two faults comes first in the text decides, in both.
 Verdict referenceVerdict(std::string_view body) {
   // Boost 1.81 refuses lone surrogate escapes, which the decoder replaces by U+FFFD.
   if (body.find("\\u") != std::string_view::npos) return Verdict::NotComparable;
   boost::json::parse_options options;
-  options.max_depth = 1'000'000;
+  options.max_depth = kMaxDepth;
   options.allow_invalid_utf8 = true;  // the decoder replaces invalid UTF-8 too
   boost::json::stream_parser parser({}, options);
   boost::json::error_code ec;
@@ -51,6 +57,7 @@ Verdict referenceVerdict(std::string_view body) {
   if (!ec && !parser.done()) parser.finish(ec);
   if (!ec) return Verdict::Valid;
   using boost::json::error;
+  if (ec == error::too_deep) return Verdict::TooDeep;
   return ec == error::syntax || ec == error::incomplete || ec == error::expected_hex_digit
              ? Verdict::Invalid
              : Verdict::NotComparable;
@@ -73,11 +80,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(getid::fuzz::isValidUtf8(once.oemName));
   }
 
-  // Nothing is stored from a value that is not valid JSON; a valid one fails only by its kinds
-  // or its depth.
+  // Nothing is stored from a value that is not valid JSON or nests too deep; a valid one within
+  // the limit fails only by its kinds.
   const Verdict reference = referenceVerdict(input.payload);
   const bool syntaxFailure = once.status == Status::Failed && isSyntaxMessage(once.error);
-  if (reference == Verdict::Valid) FUZZ_CHECK(!syntaxFailure);
+  const bool depthFailure = once.status == Status::Failed && once.error == "exceeded max depth";
+  if (reference == Verdict::Valid) FUZZ_CHECK(!syntaxFailure && !depthFailure);
   if (reference == Verdict::Invalid) FUZZ_CHECK(syntaxFailure);
+  if (reference == Verdict::TooDeep) FUZZ_CHECK(depthFailure);
   return 0;
 }

@@ -227,6 +227,33 @@ TEST(NodeInfoDecoder, DeepNestingFailsWithoutExhaustingTheStack) {
   EXPECT_EQ(decode(fine), done("", "N1"));
 }
 
+// 10,000 arrays and objects inside each other pass and one more fails; whichever fault comes
+// first in the text, the depth or the syntax, is the one reported (found by the fuzz target).
+TEST(NodeInfoDecoder, NestingLimitIsTenThousandAndTheFirstFaultInTheTextCounts) {
+  auto arrays = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  struct Case {
+    const char* name;
+    std::string body;
+    Outcome outcome;
+  };
+  const Case cases[] = {
+      {"10,000 levels", arrays(10000), failed("cannot decode array into value of type NodeInfo")},
+      {"10,001 levels", arrays(10001), failed("exceeded max depth")},
+      {"10,000 levels with the object", R"({"x":)" + arrays(9999) + R"(,"nodeID":"N1"})", done("", "N1")},
+      {"10,001 levels with the object", R"({"x":)" + arrays(10000) + R"(,"nodeID":"N1"})",
+       failed("exceeded max depth")},
+      {"too deep, then cut off", "[1," + std::string(10100, '['), failed("exceeded max depth")},
+      {"too deep, then a syntax fault", std::string(10001, '[') + "x", failed("exceeded max depth")},
+      {"a syntax fault, then too deep", std::string(100, '[') + "x" + std::string(20000, '['),
+       failed("invalid character 'x' looking for beginning of value")},
+      {"cut off at 10,000 levels", std::string(10000, '['), failed("unexpected EOF")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode(c.body), c.outcome);
+  }
+}
+
 TEST(NodeInfoDecoder, LargeBodiesDecode) {
   // A long skipped string and a long captured one, as a 64 KiB reply might hold.
   const std::string filler(70000, 'f');
