@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "client_test_helpers.h"
+#include "utf8.h"
 
 namespace getid::test {
 namespace {
@@ -396,6 +397,68 @@ TEST_F(HostileLookup, InvalidUtf8InHeadsIsCarriedSafely) {
   }
 }
 
+// Invalid UTF-8 in every other place a device can put it: the bytes that break a rule give a
+// message that shows them as \xNN escapes (the message stays valid UTF-8), and the bytes in
+// parts the lookup does not use are passed over.
+TEST_F(HostileLookup, InvalidUtf8AnywhereElseFailsWithEscapesOrIsPassedOver) {
+  struct Case {
+    const char* name;
+    Reply signin, nodeInfo;
+    std::string message;  // empty: the lookup returns N1
+  };
+  const Reply info = jsonResponse(kNodeInfoJson);
+  auto chunked = [](const std::string& body) {
+    return response("HTTP/1.1 200 OK", {{"Transfer-Encoding", "chunked"}}, body, false);
+  };
+  ASSERT_EQ(kNodeInfoJson.size(), 0x28u);
+  const Case cases[] = {
+      {"HTTP version", response("HTTP/1.\xFF 200 OK", {}, ""), info,
+       R"(Post {signin}: malformed HTTP version "HTTP/1.\xff")"},
+      {"sign-in field name", signinOk({{"X-\xFF\xFE", "v"}}), info,
+       R"(Post {signin}: malformed MIME header line: "X-\xff\xfe: v")"},
+      {"node-info field name", signinOk(), jsonResponse(kNodeInfoJson, {{"\xC0\xAF-Name", "v"}}),
+       R"(Get {info}: malformed MIME header line: "\xc0\xaf-Name: v")"},
+      {"Content-Length", signinOk(),
+       response("HTTP/1.1 200 OK", {{"Content-Length", "41\xFF"}}, kNodeInfoJson, false),
+       R"(Get {info}: bad Content-Length "41\xff")"},
+      {"host of a redirect", response("HTTP/1.1 302 Found", {{"Location", "http://\xFF\xFE/x"}}, ""), info,
+       R"(Post {signin}: failed to parse Location header "http://\xff\xfe/x": invalid character "\xff" in host name)"},
+      {"chunk size", signinOk(), chunked("2\xFF\r\n" + kNodeInfoJson + "\r\n0\r\n\r\n"), "malformed chunked encoding"},
+      {"first byte of the body", signinOk(), jsonResponse("\xE4\xB8\xAD"),
+       R"(invalid character '\xe4' looking for beginning of value)"},
+      {"between members", signinOk(), jsonResponse("{\"nodeID\":\"N1\" \xFF}"),
+       R"(invalid character '\xff' after object key:value pair)"},
+      {"inside a literal", signinOk(), jsonResponse("{\"nodeID\":n\xFFll}"),
+       R"(invalid character '\xff' in literal null (expecting 'u'))"},
+      {"reason phrase of a redirect", response("HTTP/1.1 307 \xFF\xFE", {{"Location", "/api/node/info"}}, ""),
+       info, ""},
+      {"sign-in body", response("HTTP/1.1 200 OK", {}, "\xFF\xFE\xFD"), info, ""},
+      {"cookie attributes", signinOk({{"Set-Cookie", "sid=A; Pa\xFFth=/; Domain=\xFF"}}), info, ""},
+      {"Content-Type", signinOk(), jsonResponse(kNodeInfoJson, {{"Content-Type", "application/\xFF"}}), ""},
+      {"chunk extension and trailer", signinOk(),
+       chunked("28;x=\xFF\r\n" + kNodeInfoJson + "\r\n0\r\nX-\xFF: \xFE\r\n\r\n"), ""},
+      {"a member name like nodeID", signinOk(), jsonResponse("{\"node\xFFID\":\"Z\",\"nodeID\":\"N1\"}"), ""},
+      {"skipped members", signinOk(),
+       jsonResponse("{\"x\":\"\xFF\xFE\",\"osInfo\":{\"y\":[\"\xED\xA0\x80\"]},\"\xC0\":1,\"nodeID\":\"N1\"}"), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDevice device(address_);
+    device.setScenario(byPath({{"/api/signin", c.signin}, {"/api/node/info", c.nodeInfo}}));
+
+    const auto result = getId(address_);
+
+    if (c.message.empty()) {
+      ASSERT_TRUE(result) << messageOf(result);
+      EXPECT_EQ(result->nodeId, "N1");
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().message, expand(c.message));
+      EXPECT_TRUE(isValidUtf8(result.error().message));
+    }
+  }
+}
+
 TEST_F(HostileLookup, RedirectLoopBetweenTwoDevicesStopsAfterTenRequests) {
   const std::string first = "http://" + uniqueLoopback(0) + ":28889/api/signin";
   const std::string second = "http://" + uniqueLoopback(1) + ":28889/api/signin";
@@ -415,39 +478,67 @@ TEST_F(HostileLookup, RedirectLoopBetweenTwoDevicesStopsAfterTenRequests) {
   EXPECT_LT(elapsed, 3s);
 }
 
+// The phases of a lookup: the sign-in's status line, head and body, a redirect, the wait for
+// the node information's head, the head itself, and a plain, chunked or gzip body. The request
+// counts show that nothing is sent again beyond the one rule for reused connections: a request
+// that finds its pooled connection reset before any byte came back goes out once more on a new
+// one.
 TEST_F(HostileLookup, ResetInEachPhaseEndsTheLookupCleanly) {
   struct Case {
     const char* name;
     Reply signin, nodeInfo;
-    std::string message;  // empty: the lookup succeeds on a new connection
+    std::string message;  // empty: the lookup succeeds
+    std::size_t requests, connections;
   };
   const Reply info = jsonResponse(kNodeInfoJson);
   const std::string infoStart = "HTTP/1.1 200 OK\r\nContent-Length: 60\r\n\r\n{\"nodeID\":\"N";
+  const std::string chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const std::string gzip = tools::gzipBytes(kNodeInfoJson);
+  const std::string gzipHead = "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                               std::to_string(gzip.size()) + "\r\n\r\n";
+  const std::string wholeInfo = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kNodeInfoJson.size()) +
+                                "\r\n\r\n" + kNodeInfoJson;
+  const Reply redirect = response("HTTP/1.1 307 Temporary Redirect", {{"Location", "/api/signin2"}}, "");
   const Case cases[] = {
+      {"inside the sign-in status line", cutAfter("HTTP/1.1 20", Reply::Then::Reset), info,
+       "Post {signin}: " + kReset, 1, 1},
       {"during the sign-in head", cutAfter("HTTP/1.1 200 OK\r\nSet-Cookie: sid=", Reply::Then::Reset), info,
-       "Post {signin}: " + kReset},
+       "Post {signin}: " + kReset, 1, 1},
       {"inside the unread sign-in body",
-       cutAfter("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", Reply::Then::Reset), info, ""},
+       cutAfter("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nabc", Reply::Then::Reset), info, "", 2, 2},
       {"right after the sign-in", cutAfter("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", Reply::Then::Reset),
-       info, ""},
+       info, "", 2, 2},
+      {"during the head of a redirect's target", redirect, info,
+       "Post \"http://" + address_ + ":28889/api/signin2\": " + kReset, 2, 1},
+      {"before the node-info head, on the pooled connection and the new one", signinOk(),
+       cutAfter("", Reply::Then::Reset), "Get {info}: " + kReset, 3, 2},
       {"during the node-info head", signinOk(), cutAfter("HTTP/1.1 200 OK\r\nContent-Ty", Reply::Then::Reset),
-       "Get {info}: " + kReset},
-      {"in the middle of the body", signinOk(), cutAfter(infoStart, Reply::Then::Reset), kReset},
+       "Get {info}: " + kReset, 2, 1},
+      {"in the middle of the body", signinOk(), cutAfter(infoStart, Reply::Then::Reset), kReset, 2, 1},
+      {"inside a chunk size line", signinOk(), cutAfter(chunkedHead + "1", Reply::Then::Reset), kReset, 2, 1},
+      {"inside a chunk", signinOk(), cutAfter(chunkedHead + "10\r\n{\"nodeID\":\"N1\",\"o", Reply::Then::Reset),
+       kReset, 2, 1},
+      {"inside gzip data", signinOk(), cutAfter(gzipHead + gzip.substr(0, gzip.size() / 2), Reply::Then::Reset),
+       kReset, 2, 1},
+      {"after the whole body", signinOk(), cutAfter(wholeInfo, Reply::Then::Reset), "", 2, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeDevice device(address_);
-    device.setScenario(byPath({{"/api/signin", c.signin}, {"/api/node/info", c.nodeInfo}}));
+    device.setScenario(byPath({{"/api/signin", c.signin},
+                               {"/api/signin2", cutAfter("HTTP/1.1 200 OK\r\nSet-Co", Reply::Then::Reset)},
+                               {"/api/node/info", c.nodeInfo}}));
 
     const auto [result, elapsed] = timedLookup();
 
     if (c.message.empty()) {
       ASSERT_TRUE(result) << messageOf(result);
       EXPECT_EQ(result->nodeId, "N1");
-      EXPECT_EQ(device.connectionsAccepted(), 2u);
     } else {
       EXPECT_EQ(messageOf(result), expand(c.message));
     }
+    EXPECT_EQ(device.requests().size(), c.requests);
+    EXPECT_EQ(device.connectionsAccepted(), c.connections);
     EXPECT_LT(elapsed, 3s);
   }
 }
