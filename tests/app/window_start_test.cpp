@@ -38,6 +38,16 @@ TEST(WindowPreferences, ARunWritesBackWhatTheFileHeld) {
        }},
       {"a file we cannot parse is left alone",
        [](const std::filesystem::path& file) { std::ofstream(file) << "{\"signinPassword\": "; }},
+      {"an empty file is left alone", [](const std::filesystem::path& file) { std::ofstream{file}; }},
+      {"a file over 16 MiB is left alone",
+       [](const std::filesystem::path& file) {
+         std::ofstream(file) << "{\"signinPassword\":\"p\",\"pad\":\"" << std::string(17 << 20, 'x') << "\"}";
+       }},
+      {"a read-only file is left alone",
+       [](const std::filesystem::path& file) {
+         std::ofstream(file) << "{ \"signinPassword\": \"mine\" }";
+         std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -50,7 +60,9 @@ TEST(WindowPreferences, ARunWritesBackWhatTheFileHeld) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     closeLikeTheUser(window);
-    EXPECT_EQ(contentOf(file), before);
+    EXPECT_TRUE(contentOf(file) == before);  // not EXPECT_EQ: one file is 17 MiB
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
+        << "no temporary file, nothing else written";
   }
 }
 

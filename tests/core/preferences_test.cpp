@@ -1,6 +1,11 @@
 #include "preferences.h"
 
 #include <gtest/gtest.h>
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include <fstream>
 #include <iterator>
@@ -204,6 +209,66 @@ TEST_F(PreferencesFile, SetStringIsSavedEscapedAndReadBack) {
   EXPECT_EQ(reloaded.getString("new \"key\""), tricky);
   EXPECT_EQ(reloaded.getString("broken"), "a\uFFFDb\uFFFD");
 }
+
+#if !defined(_WIN32)  // fork and SIGKILL
+// A run killed while it saves leaves one whole file, the old or the new. A child process loads
+// the file, changes it to the other of two versions and saves the two in turn until it is
+// killed; temporary files left in the folder show that kills landed inside a save.
+TEST_F(PreferencesFile, AKillDuringASaveLeavesTheOldOrTheNewFile) {
+  auto version = [](const char* password, char fill) {
+    Preferences preferences;
+    preferences.setString("signinPassword", password);
+    preferences.setString("padding", std::string(1 << 20, fill));  // a save takes milliseconds
+    return preferences;
+  };
+  ASSERT_TRUE(version("old", 'o').save(file).has_value());
+  const std::string oldText = readAll(file);
+  ASSERT_TRUE(version("new", 'n').save(file).has_value());
+  const std::string newText = readAll(file);
+
+  int killedInsideASave = 0;
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+      // What a run does: load the file, change it, save it; here the change flips the version.
+      Preferences loaded = Preferences::load(file);
+      if (!loaded.loadedIntact()) ::_exit(3);
+      const bool isOld = loaded.getString("signinPassword") == "old";
+      Preferences flipped = Preferences::load(file);
+      flipped.setString("signinPassword", isOld ? "new" : "old");
+      flipped.setString("padding", std::string(1 << 20, isOld ? 'n' : 'o'));
+      if (::write(ready[1], "r", 1) != 1) ::_exit(5);
+      for (;;) {
+        if (!flipped.save(file) || !loaded.save(file)) ::_exit(4);
+      }
+    }
+    // The kill falls at a different moment of the first few saves in each round.
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    ::usleep(static_cast<useconds_t>(500 + 613 * round));
+    ::kill(run, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(run, &status, 0), run);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended by itself with status " << WEXITSTATUS(status);
+
+    const std::string content = readAll(file);
+    EXPECT_TRUE(content == oldText || content == newText) << "size " << content.size();
+    EXPECT_TRUE(Preferences::load(file).loadedIntact());
+    for (const auto& entry : fs::directory_iterator(temp.path())) {
+      if (entry.path() == file) continue;
+      ++killedInsideASave;
+      fs::remove(entry.path());
+    }
+  }
+  EXPECT_GT(killedInsideASave, 0) << "no kill landed inside a save";
+}
+#endif
 
 TEST_F(PreferencesFile, SaveIntoAMissingFolderFails) {
   Preferences preferences;
