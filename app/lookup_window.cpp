@@ -2,9 +2,11 @@
 
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -124,6 +126,18 @@ void LookupWindow::limitStatusWidth() {
   statusLabel_->setWidthLimit(current->availableGeometry().width() - frameExtra - 2 * padding);
 }
 
+// The width limit keeps the window no wider than its screen, but a window that grows keeps its
+// left edge: one placed or moved away from the screen's left edge would run past the right one.
+void LookupWindow::keepOnScreen() {
+  const QScreen* current = screen();
+  if (!current || !isVisible()) return;
+  const QRect available = current->availableGeometry();
+  const QRect frame = frameGeometry();
+  const int overflow = frame.right() - available.right();
+  if (overflow > 0 && frame.left() > available.left())
+    move(std::max(available.left(), frame.left() - overflow), frame.top());
+}
+
 void LookupWindow::followScreen() {
   QWindow* handle = windowHandle();
   if (screenFollowed_ || !handle) return;
@@ -140,6 +154,15 @@ void LookupWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   followScreen();
   limitStatusWidth();
+}
+
+void LookupWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Only growth the content forced (the window at its minimum width, which the message raised);
+  // a user who widens the window across a second screen is left alone.
+  if (event->oldSize().isValid() && event->size().width() > event->oldSize().width() &&
+      width() == minimumWidth())
+    keepOnScreen();
 }
 
 void LookupWindow::onIpSubmitted(const QString& /*text*/) {

@@ -48,12 +48,14 @@ class LookupWindow : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void buildColumn();
   void applyScale();
   void limitStatusWidth();
+  void keepOnScreen();
   void followScreen();
 
   PreferencesStore& preferences_;

@@ -126,6 +126,74 @@ TEST_F(WindowLayout, MessageWiderThanTheScreenStopsAtTheScreenWidth) {
   EXPECT_GT(window->width(), screenWidth - 100);
 }
 
+// Whatever a device puts in a message, however long, the window stays on its screen: short,
+// wide, megabytes long (a reason phrase is shown verbatim), many lines, wide characters.
+TEST_F(WindowLayout, AMessageOfAnyLengthKeepsTheWindowWithinTheScreen) {
+  struct Case {
+    const char* name;
+    QString message;
+  };
+  const Case cases[] = {
+      {"empty", ""},
+      {"short", "IP address is empty"},
+      {"a little wider than the window", "Failed to get ID: " + QString(120, QChar('m'))},
+      {"thousands of characters", "Failed to get ID: " + QString(5000, QChar('w'))},
+      {"megabytes", "Failed to get ID: 401 " + QString(3 << 20, QChar('R'))},
+      {"thousands of lines", "Failed to get ID: " + QString("line\n").repeated(5000)},
+      {"wide characters", "Failed to get ID: " + QString(20000, QChar(0x4E2D))},
+      {"replacement characters", "Failed to get ID: " + QString::fromUtf8(QByteArray(20000, '\xFF'))},
+      {"short again", "IP address is empty"},
+  };
+  // The height is the column's and no message changes it; the width is the message's, up to
+  // the screen's.
+  const QRect screen = window->screen()->availableGeometry();
+  const int height = window->height();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->statusLabel()->setText(c.message);
+    QTest::qWait(50);
+    const QRect frame = window->frameGeometry();
+    EXPECT_GE(frame.left(), screen.left());
+    EXPECT_LE(frame.right(), screen.right()) << "window " << frame.width() << " wide on a screen of " << screen.width();
+    EXPECT_EQ(window->height(), height);
+    EXPECT_GE(window->width(), 600);
+  }
+}
+
+// A window the user moved away from the left edge, widened by a message to the screen's width,
+// moves back left as far as it must to end at the screen's right edge, and no further.
+TEST_F(WindowLayout, AWindowWidenedByAMessageMovesBackOntoItsScreen) {
+  const QRect screen = window->screen()->availableGeometry();
+  window->move(screen.left() + 150, screen.top() + 30);
+  ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().left() == screen.left() + 150; }));
+
+  window->statusLabel()->setText("Failed to get ID: " + QString(100, QChar('m')));
+  ASSERT_TRUE(waitUntil([&] { return window->width() > 600; }));
+  QTest::qWait(50);
+  const QRect wider = window->frameGeometry();
+  ASSERT_LE(wider.width(), screen.width());
+  EXPECT_EQ(wider.left(), std::min(screen.left() + 150, screen.right() + 1 - wider.width()));
+  EXPECT_EQ(wider.top(), screen.top() + 30);
+
+  window->statusLabel()->setText("Failed to get ID: " + QString(5000, QChar('w')));
+  QTest::qWait(50);
+  const QRect widest = window->frameGeometry();
+  EXPECT_EQ(widest.left(), screen.left());
+  EXPECT_EQ(widest.right(), screen.right());
+  EXPECT_EQ(widest.top(), screen.top() + 30);
+}
+
+// Widening the window by hand (onto a second screen, say) is the user's choice: it stays put.
+TEST_F(WindowLayout, AWindowTheUserWidensStaysWhereItIs) {
+  const QRect screen = window->screen()->availableGeometry();
+  window->move(screen.left() + 150, screen.top() + 30);
+  ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().left() == screen.left() + 150; }));
+  window->resize(screen.width(), window->height());
+  ASSERT_TRUE(waitUntil([&] { return window->width() == screen.width(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(window->frameGeometry().left(), screen.left() + 150);
+}
+
 TEST_F(WindowLayout, MessagesAreShownAsPlainText) {
   // Device texts end up in the label; markup in them must not be interpreted.
   const QString message = "Failed to get ID: <b>bold</b><img src=\"x\">";
