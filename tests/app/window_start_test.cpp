@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <atomic>
 #include <fstream>
+#include <optional>
 
 #include "theme.h"
 #include "window_test_support.h"
@@ -28,8 +29,10 @@ TEST(WindowPreferences, ARunWritesBackWhatTheFileHeld) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> write;
+    std::optional<std::string> after = std::nullopt;  // when not what the file held
   };
   const Case cases[] = {
+      {"no file: an empty object and a line feed", [](const std::filesystem::path&) {}, "{}\n"},
       {"stored preferences", [](const std::filesystem::path& file) {
          Preferences stored;
          stored.setString("signinPassword", "pa\"ss");
@@ -60,7 +63,7 @@ TEST(WindowPreferences, ARunWritesBackWhatTheFileHeld) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     closeLikeTheUser(window);
-    EXPECT_TRUE(contentOf(file) == before);  // not EXPECT_EQ: one file is 17 MiB
+    EXPECT_TRUE(contentOf(file) == c.after.value_or(before));  // not EXPECT_EQ: one file is 17 MiB
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
         << "no temporary file, nothing else written";
   }
