@@ -96,24 +96,35 @@ bool isWellFormed(const IndexedImage& image) {
   if (image.palette.empty() || image.palette.size() > 256) return false;
   if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
     return false;
-  for (const std::uint8_t index : image.pixels)
-    if (index >= image.palette.size()) return false;
-  return true;
+  // The largest index alone decides; a search without early exit vectorises.
+  return *std::max_element(image.pixels.begin(), image.pixels.end()) < image.palette.size();
 }
 
-// PNG rows of palette indices at `depth` bits, leftmost pixel in the most significant bits.
-std::vector<std::uint8_t> packRows(const IndexedImage& image, int depth) {
-  const size_t rowBytes = (static_cast<size_t>(image.width) * depth + 7) / 8;
-  const int perByte = 8 / depth;
+// PNG rows of palette indices at `Depth` bits, leftmost pixel in the most significant bits.
+template <int Depth>
+std::vector<std::uint8_t> packRows(const IndexedImage& image) {
+  constexpr int kPerByte = 8 / Depth;
+  const size_t width = static_cast<size_t>(image.width);
+  const size_t rowBytes = (width * Depth + 7) / 8;
   std::vector<std::uint8_t> packed(rowBytes * image.height, 0);
-  for (int y = 0; y < image.height; ++y) {
+  for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
+    const std::uint8_t* in = image.pixels.data() + width * y;
     std::uint8_t* row = packed.data() + rowBytes * y;
-    for (int x = 0; x < image.width; ++x) {
-      const int shift = 8 - depth * (x % perByte + 1);
-      row[x / perByte] |= static_cast<std::uint8_t>(image.at(x, y) << shift);
+    for (size_t x = 0; x < width; ++x) {
+      const int shift = 8 - Depth * (static_cast<int>(x % kPerByte) + 1);
+      row[x / kPerByte] |= static_cast<std::uint8_t>(in[x] << shift);
     }
   }
   return packed;
+}
+
+std::vector<std::uint8_t> packRows(const IndexedImage& image, int depth) {
+  switch (depth) {
+    case 1: return packRows<1>(image);
+    case 2: return packRows<2>(image);
+    case 4: return packRows<4>(image);
+    default: return packRows<8>(image);
+  }
 }
 
 std::expected<void, Error> spngError(int code) {

@@ -1,30 +1,127 @@
 #include "qr_mask.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 namespace getid {
 namespace {
 
-// Reads line `line` of the grid along rows (horizontal) or columns.
-struct Line {
-  const ModuleGrid& grid;
-  int line;
-  bool horizontal;
-  bool dark(int i) const { return horizontal ? grid.isDark(i, line) : grid.isDark(line, i); }
+// Without a popcount instruction in the baseline x86-64 set, std::popcount is a library call.
+int countBits(std::uint64_t v) {
+  v = v - ((v >> 1) & 0x5555555555555555u);
+  v = (v & 0x3333333333333333u) + ((v >> 2) & 0x3333333333333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((v * 0x0101010101010101u) >> 56);
+}
+
+// One row or column as bits, module i in bit i % 64 of word i / 64; lines are at most 177
+// modules long. Each rule becomes a few word operations per line instead of a loop per module.
+struct LineBits {
+  static constexpr std::size_t kWords = 3;
+  std::array<std::uint64_t, kWords> w{};
+
+  bool test(std::size_t i) const { return (w[i / 64] >> (i % 64)) & 1; }
+  // Bit i of the result is bit i + k of this line (0 past its end); k < 64.
+  LineBits shifted(unsigned k) const {
+    LineBits r;
+    for (std::size_t i = 0; i < kWords; ++i) {
+      r.w[i] = w[i] >> k;
+      if (k != 0 && i + 1 < kWords) r.w[i] |= w[i + 1] << (64 - k);
+    }
+    return r;
+  }
+  friend LineBits operator&(LineBits a, const LineBits& b) {
+    for (std::size_t i = 0; i < kWords; ++i) a.w[i] &= b.w[i];
+    return a;
+  }
+  friend LineBits operator^(LineBits a, const LineBits& b) {
+    for (std::size_t i = 0; i < kWords; ++i) a.w[i] ^= b.w[i];
+    return a;
+  }
+  friend LineBits operator~(LineBits a) {
+    for (std::uint64_t& word : a.w) word = ~word;
+    return a;
+  }
+  int count() const { return countBits(w[0]) + countBits(w[1]) + countBits(w[2]); }
+  bool any() const { return (w[0] | w[1] | w[2]) != 0; }
 };
 
-int runsIn(const Line& line, int size) {
-  int score = 0;
-  int run = 1;
-  for (int i = 1; i <= size; ++i) {
-    if (i < size && line.dark(i) == line.dark(i - 1)) {
-      ++run;
-      continue;
-    }
-    if (run >= 5) score += run - 2;
-    run = 1;
+// Bits 0 .. n - 1 set: where in a line something that needs `size - n` modules after it fits.
+LineBits firstBits(std::size_t n) {
+  LineBits r;
+  for (std::size_t i = 0; i < LineBits::kWords; ++i) {
+    const std::size_t from = i * 64;
+    if (n >= from + 64)
+      r.w[i] = ~std::uint64_t{0};
+    else if (n > from)
+      r.w[i] = (std::uint64_t{1} << (n - from)) - 1;
   }
+  return r;
+}
+
+// The grid's rows as bits, dark = 1 (any nonzero module is dark). Columns are read through
+// the rows: one word operation on rows y and y + 1 handles up to 64 columns at once.
+class Lines {
+ public:
+  explicit Lines(const ModuleGrid& grid) : size_(static_cast<std::size_t>(grid.size)), rows_(size_) {
+    for (std::size_t y = 0; y < size_; ++y) {
+      const std::uint8_t* row = grid.modules.data() + y * size_;
+      for (std::size_t x = 0; x < size_; ++x)
+        rows_[y].w[x / 64] |= std::uint64_t{row[x] != 0} << (x % 64);
+    }
+  }
+  std::size_t size() const { return size_; }
+  const std::vector<LineBits>& rows() const { return rows_; }
+  bool dark(std::size_t x, std::size_t y) const { return rows_[y].test(x); }
+
+ private:
+  std::size_t size_;
+  std::vector<LineBits> rows_;
+};
+
+// Bit i set where module i equals module i + 1 (i < size - 1).
+LineBits sameAsNext(const LineBits& m, std::size_t size) {
+  return ~(m ^ m.shifted(1)) & firstBits(size > 0 ? size - 1 : 0);
+}
+
+// A maximal run of L >= 5 scores L - 2: one for each of its L - 4 windows of five equal
+// modules, and two more at the window where the run starts.
+int runsIn(const LineBits& m, std::size_t size) {
+  if (size < 5) return 0;
+  const LineBits same = sameAsNext(m, size);
+  const LineBits windows = same & same.shifted(1) & same.shifted(2) & same.shifted(3);
+  // A window starts a run at module 0 or where module i - 1 differs from module i.
+  LineBits sameAsPrevious;
+  for (std::size_t i = 0; i < LineBits::kWords; ++i)
+    sameAsPrevious.w[i] = same.w[i] << 1 | (i > 0 ? same.w[i - 1] >> 63 : 0);
+  const LineBits starts = windows & ~sameAsPrevious;
+  return windows.count() + 2 * starts.count();
+}
+
+int runsInRows(const Lines& lines) {
+  int score = 0;
+  for (const LineBits& row : lines.rows()) score += runsIn(row, lines.size());
   return score;
+}
+
+// The same count down every column at once: bit x of same[y] says whether rows y and y + 1
+// agree in column x.
+int runsInColumns(const Lines& lines) {
+  const std::size_t size = lines.size();
+  if (size < 5) return 0;
+  const std::vector<LineBits>& rows = lines.rows();
+  const LineBits columns = firstBits(size);
+  std::vector<LineBits> same(size - 1);
+  for (std::size_t y = 0; y + 1 < size; ++y) same[y] = ~(rows[y] ^ rows[y + 1]) & columns;
+  int windows = 0, starts = 0;
+  for (std::size_t y = 0; y + 4 < size; ++y) {
+    const LineBits window = same[y] & same[y + 1] & same[y + 2] & same[y + 3];
+    windows += window.count();
+    starts += (y == 0 ? window : window & ~same[y - 1]).count();
+  }
+  return windows + 2 * starts;
 }
 
 // The window holds the last 11 modules, oldest in the highest bit, 1 = dark.
@@ -34,11 +131,23 @@ constexpr unsigned kFinderThenLight = 0b101'1101'0000;  // D L D D D L D L L L L
 constexpr unsigned kFinder = 0b101'1101;                // D L D D D L D
 constexpr unsigned kAfterMatch = 0b000'1111'1111;       // three light, eight dark
 
-int finderLikeIn(const Line& line, int size) {
+// Whether the line holds D L D D D L D anywhere. Every pattern the window can match holds it,
+// and the first match of a line is made of the line's own modules (the reset's come after), so
+// a line without it scores nothing. Most lines have none.
+bool holdsFinderCore(const LineBits& m, std::size_t size) {
+  if (size < 7) return false;
+  const LineBits core = m & ~m.shifted(1) & m.shifted(2) & m.shifted(3) & m.shifted(4) &
+                        ~m.shifted(5) & m.shifted(6) & firstBits(size - 6);
+  return core.any();
+}
+
+// The window read along one line; module(i) says whether its module i is dark.
+template <typename Module>
+int finderLikeAlong(std::size_t size, Module module) {
   int score = 0;
   unsigned window = 0;
-  for (int i = 0; i < size; ++i) {
-    window = ((window << 1) | (line.dark(i) ? 1u : 0u)) & kWindowMask;
+  for (std::size_t i = 0; i < size; ++i) {
+    window = ((window << 1) | (module(i) ? 1u : 0u)) & kWindowMask;
     if (window == kLightThenFinder || window == kFinderThenLight) {
       score += 40;
       window = kAfterMatch;
@@ -49,45 +158,189 @@ int finderLikeIn(const Line& line, int size) {
   return score;
 }
 
-template <typename PerLine>
-int overAllLines(const ModuleGrid& grid, PerLine perLine) {
+int finderLikeInRows(const Lines& lines) {
   int score = 0;
-  for (int i = 0; i < grid.size; ++i) {
-    score += perLine(Line{grid, i, true}, grid.size);
-    score += perLine(Line{grid, i, false}, grid.size);
+  for (const LineBits& row : lines.rows())
+    if (holdsFinderCore(row, lines.size()))
+      score += finderLikeAlong(lines.size(), [&](std::size_t i) { return row.test(i); });
+  return score;
+}
+
+// Columns holding the core are found for all columns at once, then read one by one.
+int finderLikeInColumns(const Lines& lines) {
+  const std::size_t size = lines.size();
+  if (size < 7) return 0;
+  const std::vector<LineBits>& r = lines.rows();
+  LineBits withCore;
+  for (std::size_t y = 0; y + 7 <= size; ++y) {
+    const LineBits core = r[y] & ~r[y + 1] & r[y + 2] & r[y + 3] & r[y + 4] & ~r[y + 5] & r[y + 6];
+    for (std::size_t i = 0; i < LineBits::kWords; ++i) withCore.w[i] |= core.w[i];
   }
-  return score;
-}
-
-}  // namespace
-
-int penaltyRuns(const ModuleGrid& grid) { return overAllLines(grid, runsIn); }
-
-int penaltyBlocks(const ModuleGrid& grid) {
   int score = 0;
-  for (int y = 0; y + 1 < grid.size; ++y)
-    for (int x = 0; x + 1 < grid.size; ++x) {
-      const bool d = grid.isDark(x, y);
-      if (grid.isDark(x + 1, y) == d && grid.isDark(x, y + 1) == d && grid.isDark(x + 1, y + 1) == d)
-        score += 3;
-    }
+  for (std::size_t x = 0; x < size; ++x)
+    if (withCore.test(x))
+      score += finderLikeAlong(size, [&](std::size_t y) { return lines.dark(x, y); });
   return score;
 }
 
-int penaltyFinderLike(const ModuleGrid& grid) { return overAllLines(grid, finderLikeIn); }
+// A square at (x, y): the rows agree at x and x + 1, and the top row's x equals its x + 1.
+int blocksIn(const Lines& lines) {
+  const std::size_t size = lines.size();
+  if (size < 2) return 0;
+  int squares = 0;
+  for (std::size_t y = 0; y + 1 < size; ++y) {
+    const LineBits& top = lines.rows()[y];
+    const LineBits agree = ~(top ^ lines.rows()[y + 1]);
+    squares += (agree & agree.shifted(1) & sameAsNext(top, size)).count();
+  }
+  return 3 * squares;
+}
 
-int penaltyBalance(const ModuleGrid& grid) {
-  const long total = static_cast<long>(grid.size) * grid.size;
+int balanceOf(const Lines& lines) {
+  const long total = static_cast<long>(lines.size() * lines.size());
   long dark = 0;
-  for (int y = 0; y < grid.size; ++y)
-    for (int x = 0; x < grid.size; ++x) dark += grid.isDark(x, y) ? 1 : 0;
+  for (const LineBits& row : lines.rows()) dark += row.count();
   const long step = total / 20;
   if (step == 0) return 0;  // only grids smaller than any symbol
   return static_cast<int>(10 * (std::labs(total / 2 - dark) / step));
 }
 
+// Whether mask `Mask` inverts the module at column x, row y.
+template <int Mask>
+bool inverts(int x, int y) {
+  if constexpr (Mask == 0) return (x + y) % 2 == 0;
+  if constexpr (Mask == 1) return y % 2 == 0;
+  if constexpr (Mask == 2) return x % 3 == 0;
+  if constexpr (Mask == 3) return (x + y) % 3 == 0;
+  if constexpr (Mask == 4) return (x / 3 + y / 2) % 2 == 0;
+  if constexpr (Mask == 5) return x * y % 2 + x * y % 3 == 0;
+  if constexpr (Mask == 6) return (x * y % 2 + x * y % 3) % 2 == 0;
+  if constexpr (Mask == 7) return ((x + y) % 2 + x * y % 3) % 2 == 0;
+  return false;
+}
+
+// out = in, with the data modules (function == 0) inverted where the mask says.
+template <int Mask>
+void maskData(int size, const std::uint8_t* in, const std::uint8_t* function, std::uint8_t* out) {
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      const std::size_t i = static_cast<std::size_t>(y) * size + x;
+      out[i] = static_cast<std::uint8_t>(in[i] ^ (!function[i] && inverts<Mask>(x, y)));
+    }
+}
+
+void maskData(int mask, int size, const std::uint8_t* in, const std::uint8_t* function,
+              std::uint8_t* out) {
+  switch (mask) {
+    case 0: return maskData<0>(size, in, function, out);
+    case 1: return maskData<1>(size, in, function, out);
+    case 2: return maskData<2>(size, in, function, out);
+    case 3: return maskData<3>(size, in, function, out);
+    case 4: return maskData<4>(size, in, function, out);
+    case 5: return maskData<5>(size, in, function, out);
+    case 6: return maskData<6>(size, in, function, out);
+    default: return maskData<7>(size, in, function, out);
+  }
+}
+
+// The 15 format bits of level M (indicator 00) with `mask`: BCH(15,5), then the fixed XOR.
+int formatBits(int mask) {
+  const int data = mask;
+  int remainder = data;
+  for (int i = 0; i < 10; ++i) remainder = (remainder << 1) ^ ((remainder >> 9) * 0x537);
+  return (data << 10 | (remainder & 0x3FF)) ^ 0x5412;
+}
+
+// Both copies of the format information, bit 0 first in each.
+void drawFormat(int mask, int size, std::uint8_t* out) {
+  const int bits = formatBits(mask);
+  const auto set = [&](int x, int y, int bit) {
+    out[static_cast<std::size_t>(y) * size + x] = static_cast<std::uint8_t>((bits >> bit) & 1);
+  };
+  // Around the top-left finder: down column 8 (skipping the timing row), then left along row 8.
+  for (int i = 0; i <= 5; ++i) set(8, i, i);
+  set(8, 7, 6);
+  set(8, 8, 7);
+  set(7, 8, 8);
+  for (int i = 9; i < 15; ++i) set(14 - i, 8, i);
+  // Beside the other two finders.
+  for (int i = 0; i < 8; ++i) set(size - 1 - i, 8, i);
+  for (int i = 8; i < 15; ++i) set(8, size - 15 + i, i);
+}
+
+// Row and column centres of the alignment patterns of a version (none for version 1).
+std::vector<int> alignmentCentres(int version) {
+  if (version == 1) return {};
+  const int count = version / 7 + 2;
+  const int step = (version * 8 + count * 3 + 5) / (count * 4 - 4) * 2;
+  std::vector<int> centres(static_cast<std::size_t>(count));
+  centres[0] = 6;
+  for (int i = count - 1, position = version * 4 + 10; i >= 1; --i, position -= step)
+    centres[static_cast<std::size_t>(i)] = position;
+  return centres;
+}
+
+}  // namespace
+
+int penaltyRuns(const ModuleGrid& grid) {
+  const Lines lines(grid);
+  return runsInRows(lines) + runsInColumns(lines);
+}
+
+int penaltyBlocks(const ModuleGrid& grid) { return blocksIn(Lines(grid)); }
+
+int penaltyFinderLike(const ModuleGrid& grid) {
+  const Lines lines(grid);
+  return finderLikeInRows(lines) + finderLikeInColumns(lines);
+}
+
+int penaltyBalance(const ModuleGrid& grid) { return balanceOf(Lines(grid)); }
+
 int maskPenalty(const ModuleGrid& grid) {
-  return penaltyRuns(grid) + penaltyBlocks(grid) + penaltyFinderLike(grid) + penaltyBalance(grid);
+  const Lines lines(grid);
+  return runsInRows(lines) + runsInColumns(lines) + blocksIn(lines) + finderLikeInRows(lines) +
+         finderLikeInColumns(lines) + balanceOf(lines);
+}
+
+std::vector<std::uint8_t> QrMasking::functionModules(int version) {
+  const int size = version * 4 + 17;
+  std::vector<std::uint8_t> function(static_cast<std::size_t>(size) * size, 0);
+  const auto mark = [&](int left, int top, int width, int height) {
+    for (int y = top; y < top + height; ++y)
+      for (int x = left; x < left + width; ++x)
+        function[static_cast<std::size_t>(y) * size + x] = 1;
+  };
+  mark(0, 6, size, 1);  // timing patterns
+  mark(6, 0, 1, size);
+  // Finders with their separators, and the format information beside them (with the dark module).
+  mark(0, 0, 9, 9);
+  mark(size - 8, 0, 8, 9);
+  mark(0, size - 8, 9, 8);
+  const std::vector<int> centres = alignmentCentres(version);
+  const std::size_t last = centres.size() - 1;
+  for (std::size_t i = 0; i < centres.size(); ++i)
+    for (std::size_t j = 0; j < centres.size(); ++j) {
+      // The three corners taken by finders have none.
+      if ((i == 0 && j == 0) || (i == 0 && j == last) || (i == last && j == 0)) continue;
+      mark(centres[i] - 2, centres[j] - 2, 5, 5);
+    }
+  if (version >= 7) {
+    mark(size - 11, 0, 3, 6);
+    mark(0, size - 11, 6, 3);
+  }
+  return function;
+}
+
+QrMasking::QrMasking(int version, const std::vector<std::uint8_t>& modules, int mask)
+    : size_(version * 4 + 17), unmasked_(modules.size()), function_(functionModules(version)) {
+  // Masking is its own inverse.
+  maskData(mask, size_, modules.data(), function_.data(), unmasked_.data());
+}
+
+void QrMasking::apply(int mask, std::vector<std::uint8_t>& out) const {
+  out.resize(unmasked_.size());
+  maskData(mask, size_, unmasked_.data(), function_.data(), out.data());
+  drawFormat(mask, size_, out.data());
 }
 
 }  // namespace getid

@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace getid {
 
-// A square grid of modules as the penalty sees it: size × size, row-major, nonzero = dark.
+// A square grid of modules as the penalty sees it: size × size (at most 177, the largest
+// symbol), row-major, nonzero = dark.
 struct ModuleGrid {
   int size = 0;
   std::span<const std::uint8_t> modules;
@@ -17,5 +19,29 @@ int penaltyBlocks(const ModuleGrid& grid);        // each one-colour 2 × 2 squa
 int penaltyFinderLike(const ModuleGrid& grid);    // finder-like patterns through a window: 40
 int penaltyBalance(const ModuleGrid& grid);       // dark share away from one half
 int maskPenalty(const ModuleGrid& grid);
+
+// One placement of a symbol's codewords under all eight masks, from the placement under one.
+// Only data modules are masked; the two copies of the format information are the only function
+// modules that differ between masks. So the codewords are placed and error-corrected once and
+// each other mask costs one pass over the grid.
+class QrMasking {
+ public:
+  // `modules`: size × size, row-major, 1 = dark, a level-M symbol of `version` under `mask`.
+  QrMasking(int version, const std::vector<std::uint8_t>& modules, int mask);
+
+  int size() const { return size_; }
+  // The same codewords under `mask` (0–7): its data modules and format information, into `out`
+  // (resized to size × size).
+  void apply(int mask, std::vector<std::uint8_t>& out) const;
+
+  // Function modules of a version: finders and separators, timing, alignment, format and
+  // version information, the dark module. Row-major, 1 = function module.
+  static std::vector<std::uint8_t> functionModules(int version);
+
+ private:
+  int size_;
+  std::vector<std::uint8_t> unmasked_;  // data modules unmasked, function modules as given
+  std::vector<std::uint8_t> function_;
+};
 
 }  // namespace getid

@@ -29,24 +29,30 @@ std::expected<QrSymbol, Error> makeQrSymbol(std::string_view text) {
   if (!plan) return std::unexpected(plan.error());
   const std::vector<std::uint8_t> codewords = qrDataStream(*plan);
 
-  // The library places our codewords under each mask; the choice among them is ours. It throws
-  // only when the codewords do not fill the version, which the plan rules out.
-  std::optional<QrSymbol> best;
-  int bestPenalty = 0;
+  // The library places our codewords once, under mask 0; the other seven placements follow
+  // from that one, and the choice among them is ours. It throws only when the codewords do not
+  // fill the version, which the plan rules out.
+  std::optional<QrSymbol> first;
   try {
-    for (int mask = 0; mask < 8; ++mask) {
-      const qrcodegen::QrCode code(plan->version, qrcodegen::QrCode::Ecc::MEDIUM, codewords, mask);
-      QrSymbol candidate = toSymbol(code, plan->version, mask);
-      const int penalty = maskPenalty(ModuleGrid{candidate.size, candidate.modules});
-      if (!best || penalty < bestPenalty) {
-        best = std::move(candidate);
-        bestPenalty = penalty;
-      }
-    }
+    first = toSymbol(qrcodegen::QrCode(plan->version, qrcodegen::QrCode::Ecc::MEDIUM, codewords, 0),
+                     plan->version, 0);
   } catch (const std::exception& e) {
     return std::unexpected(Error{e.what()});
   }
-  return *std::move(best);
+  QrSymbol best = *std::move(first);
+  int bestPenalty = maskPenalty(ModuleGrid{best.size, best.modules});
+  const QrMasking masking(plan->version, best.modules, 0);
+  std::vector<std::uint8_t> candidate;
+  for (int mask = 1; mask < 8; ++mask) {
+    masking.apply(mask, candidate);
+    const int penalty = maskPenalty(ModuleGrid{best.size, candidate});
+    if (penalty < bestPenalty) {
+      best.modules.swap(candidate);
+      best.mask = mask;
+      bestPenalty = penalty;
+    }
+  }
+  return best;
 }
 
 }  // namespace getid

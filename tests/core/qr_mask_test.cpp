@@ -52,6 +52,27 @@ Grid checkerboardWithRow(int size, int rowIndex, const std::string& pattern) {
 
 Grid checkerboard(int size) { return checkerboardWithRow(size, -1, ""); }
 
+// Row 0 of a checkerboard of `size`, dark from module `from` to the end.
+std::string checkerRowDarkFrom(int size, int from) {
+  std::string row;
+  for (int x = 0; x < size; ++x) row += x >= from || x % 2 == 0 ? '#' : '.';
+  return row;
+}
+
+// A checkerboard with one dark 2 × 2 square whose top-left module is (x, y).
+Grid checkerboardWithDarkSquare(int size, int x, int y) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < size; ++r) {
+    std::string row;
+    for (int c = 0; c < size; ++c) {
+      const bool inSquare = (c == x || c == x + 1) && (r == y || r == y + 1);
+      row += inSquare || (c + r) % 2 == 0 ? '#' : '.';
+    }
+    rows.push_back(row);
+  }
+  return Grid(rows);
+}
+
 TEST(MaskPenalty, RunsOfFiveOrMoreScoreLengthMinusTwo) {
   struct Case {
     const char* name;
@@ -70,6 +91,8 @@ TEST(MaskPenalty, RunsOfFiveOrMoreScoreLengthMinusTwo) {
        7},
       // A light 5 × 5 grid: five rows and five columns, each a run of five.
       {"rows and columns", Grid({".....", ".....", ".....", ".....", "....."}), 30},
+      // Modules 58–69 dark in a line of 70: the run crosses from one 64-module word into the next.
+      {"run across modules 63 and 64", checkerboardWithRow(70, 0, checkerRowDarkFrom(70, 58)), 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -91,6 +114,7 @@ TEST(MaskPenalty, EachOneColourSquareOfFourScoresThree) {
       {"all dark 3 x 3", Grid({"###", "###", "###"}), 12},
       {"light squares count too", Grid({"...#", "...#", "...#", "#.#."}), 12},
       {"mixed colours are no square", Grid({"#.", ".#"}), 0},
+      {"square on modules 63 and 64", checkerboardWithDarkSquare(70, 63, 0), 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,6 +148,8 @@ TEST(MaskPenalty, FinderLikePatternsThroughTheWindow) {
       {"end of line seven modules after a reset", 19, "##.###.#....#.###.#", 80},
       {"three light are not enough", 14, "###...#.###.##", 0},
       {"no pattern", 11, "#.#.#.#.#.#", 0},
+      // Light modules 56–59 and the pattern on 60–66, across the 64-module word boundary.
+      {"pattern across modules 63 and 64", 80, std::string(60, '.') + "#.###.#" + std::string(13, '.'), 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -119,6 +119,40 @@ TEST(QrSymbol, SameModulesAsTheLibraryEncodingOurSegments) {
   }
 }
 
+// From one placement, each of the eight masks gives the library's own placement of the same
+// codewords under that mask, for every version: data modules, format information and all.
+TEST(QrMasking, EveryMaskOfEveryVersionAsTheLibraryPlacesIt) {
+  unsigned seed = 12345;
+  for (int version = 1; version <= 40; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    std::vector<std::uint8_t> codewords(static_cast<size_t>(qrDataCodewords(version)));
+    for (std::uint8_t& byte : codewords) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    std::vector<std::vector<std::uint8_t>> byLibrary;
+    for (int mask = 0; mask < 8; ++mask)
+      byLibrary.push_back(modulesOf(QrCode(version, QrCode::Ecc::MEDIUM, codewords, mask)));
+    const int from = version % 8;
+    const QrMasking masking(version, byLibrary[static_cast<size_t>(from)], from);
+    std::vector<std::uint8_t> modules;
+    for (int mask = 0; mask < 8; ++mask) {
+      masking.apply(mask, modules);
+      EXPECT_EQ(modules, byLibrary[static_cast<size_t>(mask)]) << "mask " << mask;
+    }
+  }
+}
+
+// What is left after the function modules holds the codewords and remainder bits exactly.
+TEST(QrMasking, FunctionModulesLeaveTheDataArea) {
+  for (int version = 1; version <= 40; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::vector<std::uint8_t> function = QrMasking::functionModules(version);
+    const int alignments = version == 1 ? 0 : version / 7 + 2;
+    int data = (16 * version + 128) * version + 64;
+    if (version >= 2) data -= (25 * alignments - 10) * alignments - 55;
+    if (version >= 7) data -= 36;
+    EXPECT_EQ(std::count(function.begin(), function.end(), 0), data);
+  }
+}
+
 TEST(QrSymbol, FailuresCarryTheEncoderTexts) {
   struct Case {
     const char* name;
