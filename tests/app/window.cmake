@@ -6,7 +6,7 @@ set(window_test_main ${CMAKE_CURRENT_LIST_DIR}/window_test_main.cpp)
 getid_test(NAME window_ui_test OWN_MAIN
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_layout_test.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/window_keys_test.cpp
-                   ${CMAKE_CURRENT_LIST_DIR}/window_menus_test.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/window_entries_test.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/window_queue_test.cpp
                    ${CMAKE_CURRENT_LIST_DIR}/window_start_test.cpp ${window_test_main}
            LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)

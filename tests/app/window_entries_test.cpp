@@ -1,6 +1,6 @@
-// The mouse in the three entries: selecting by drag, double and triple click, the context menus
-// as a secondary click opens them, and their texts in the user's language (the program is
-// started again under each locale and lists its menus).
+// The three entries: long text scrolls inside them, selecting by drag, double and triple click,
+// the context menus as a secondary click opens them, and their texts in the user's language
+// (the program is started again under each locale and lists its menus).
 #include <gtest/gtest.h>
 
 #include <QMenu>
@@ -43,7 +43,7 @@ QMenu* secondaryClick(QWidget* widget) {
   return menu;
 }
 
-class WindowMenus : public ::testing::Test {
+class WindowEntries : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(window.showActive()); }
   void TearDown() override {
@@ -53,7 +53,7 @@ class WindowMenus : public ::testing::Test {
   TestWindow window{lookup.function()};
 };
 
-TEST_F(WindowMenus, SecondaryClickInTheAddressFieldFocusesItAndOpensItsMenu) {
+TEST_F(WindowEntries, SecondaryClickInTheAddressFieldFocusesItAndOpensItsMenu) {
   ASSERT_NE(QApplication::focusWidget(), window->ipEntry());
   window->ipEntry()->setText("10.0.0.1");  // set by the program: nothing to undo
   QMenu* menu = secondaryClick(window->ipEntry());
@@ -72,7 +72,7 @@ TEST_F(WindowMenus, SecondaryClickInTheAddressFieldFocusesItAndOpensItsMenu) {
   EXPECT_EQ(itemsOf(*menu), (Items{"Undo", "|", "Cut", "Copy", "Paste", "Select all"}));
 }
 
-TEST_F(WindowMenus, SecondaryClickInAReadOnlyEntryFocusesItAndKeepsTheSelection) {
+TEST_F(WindowEntries, SecondaryClickInAReadOnlyEntryFocusesItAndKeepsTheSelection) {
   for (ReadOnlyEntry* entry : {window->consoleEntry(), window->idEntry()}) {
     SCOPED_TRACE(entry == window->consoleEntry() ? "consoleEntry" : "idEntry");
     entry->setText("[web console]: http://10.0.0.1:28889  [password]:567890");
@@ -88,6 +88,24 @@ TEST_F(WindowMenus, SecondaryClickInAReadOnlyEntryFocusesItAndKeepsTheSelection)
     menu->close();
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == entry; }));
     EXPECT_EQ(entry->selectedText(), "http://");
+  }
+}
+
+TEST_F(WindowEntries, LongTextScrollsInsideAnEntryAndWidensNothing) {
+  const QString text = "[web console]: http://" + QString(300, QChar('f')) + ":28889  [password]:567890";
+  for (QLineEdit* entry : std::initializer_list<QLineEdit*>{window->ipEntry(), window->consoleEntry(),
+                                                           window->idEntry()}) {
+    SCOPED_TRACE(entry->metaObject()->className());
+    const int entryWidth = entry->width(), entryHeight = entry->height();
+    entry->setText(text);
+    entry->end(false);
+    QTest::qWait(50);
+    EXPECT_EQ(window->width(), 600);
+    EXPECT_EQ(entry->width(), entryWidth);
+    EXPECT_EQ(entry->height(), entryHeight);  // one line, no wrapping
+    // The view has scrolled to keep the caret, at the end of the text, inside the entry.
+    const QRect caret = entry->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_TRUE(entry->rect().contains(caret.center())) << caret.x() << " of " << entry->width();
   }
 }
 
@@ -121,7 +139,7 @@ class EntryMouse {
   std::vector<QPointF> points_;
 };
 
-TEST_F(WindowMenus, DragDoubleAndTripleClickSelectInEveryEntry) {
+TEST_F(WindowEntries, DragDoubleAndTripleClickSelectInEveryEntry) {
   struct Gesture {
     const char* name;
     std::function<void(EntryMouse&)> act;
