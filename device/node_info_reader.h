@@ -9,8 +9,8 @@
 
 namespace getid::device {
 
-// Neither the body as sent nor the JSON inflated from it may exceed this: a device cannot make
-// the client hold more.
+// A value that needs more than this of the body as sent, or of the JSON inflated from it, is
+// too large: a device cannot make the client hold more. Bytes after the value never count.
 inline constexpr std::size_t kMaxNodeInfoBody = 1u << 20;
 
 // Decodes the node-information body as it arrives, inflating gzip on the way, and stops reading
