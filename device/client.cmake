@@ -24,6 +24,9 @@ target_link_libraries(getid_device
   PUBLIC getid_device_proto getid_core_prefs getid_core_text Boost::headers Threads::Threads ZLIB::ZLIB)
 # g++ 12 misreads the frame allocation of Asio coroutines as a new/delete mismatch.
 target_compile_options(getid_device PRIVATE -Wno-mismatched-new-delete)
+if(WIN32)
+  target_link_libraries(getid_device PUBLIC ws2_32 mswsock)  # Winsock, for Boost.Asio
+endif()
 if(GETID_WITH_TLS)
   target_compile_definitions(getid_device PRIVATE GETID_WITH_TLS=1)
   target_link_libraries(getid_device PRIVATE OpenSSL::SSL OpenSSL::Crypto)

@@ -36,7 +36,7 @@ ClientRuntime::~ClientRuntime() = default;
 boost::asio::ssl::context* ClientRuntime::tlsContext() {
 #if GETID_WITH_TLS
   if (!tls_) {
-    tls_ = std::make_unique<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client);
+    tls_ = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client);
     boost::system::error_code ignored;
     tls_->set_default_verify_paths(ignored);
     tls_->set_verify_mode(boost::asio::ssl::verify_peer, ignored);

@@ -32,7 +32,9 @@ class ClientRuntime {
   boost::asio::io_context io_;
   ConnectionPool pool_;
   ProxySettings proxies_;  // a copy: the thread must not read a static that exit() destroys
-  std::unique_ptr<boost::asio::ssl::context> tls_;
+  // shared_ptr: its deleter is fixed where the context is made, so a build without TLS never
+  // needs the complete type.
+  std::shared_ptr<boost::asio::ssl::context> tls_;
 };
 
 }  // namespace getid::device

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <boost/asio.hpp>
+#if GETID_FAKE_DEVICE_TLS
 #include <boost/asio/ssl.hpp>
+#endif
 #include <cctype>
 #include <charconv>
 #include <condition_variable>
@@ -106,7 +108,11 @@ std::optional<std::string_view> RecordedRequest::field(std::string_view name) co
 struct FakeDevice::Impl {
   std::string address;
   unsigned short port = 0;
+#if GETID_FAKE_DEVICE_TLS
   std::optional<asio::ssl::context> tls;  // before io: SSL streams may outlive it in shutdown
+#else
+  std::optional<int> tls;  // built without OpenSSL: never set, plain HTTP only
+#endif
   asio::io_context io;
   tcp::acceptor acceptor{io};
   std::thread thread;
@@ -158,16 +164,18 @@ template <class Stream>
 class Session : public std::enable_shared_from_this<Session<Stream>> {
  public:
   Session(FakeDevice::Impl& device, Stream stream, int index)
-      : device_(device), stream_(std::move(stream)), timer_(device.io), index_(index) {}
+      : device_(device), stream_(std::move(stream)), index_(index) {}
 
   void start() {
     if constexpr (std::is_same_v<Stream, tcp::socket>) {
       next();
     } else {
+#if GETID_FAKE_DEVICE_TLS
       stream_.async_handshake(asio::ssl::stream_base::server,
                               [self = this->shared_from_this()](boost::system::error_code ec) {
                                 if (!ec) self->next();
                               });
+#endif
     }
   }
 
@@ -223,8 +231,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   void wait(std::chrono::milliseconds duration, void (Session::*then)()) {
-    timer_.expires_after(duration);
-    timer_.async_wait([self = this->shared_from_this(), then](boost::system::error_code ec) {
+    if (!timer_) timer_.emplace(device_.io);
+    timer_->expires_after(duration);
+    timer_->async_wait([self = this->shared_from_this(), then](boost::system::error_code ec) {
       if (!ec) ((*self).*then)();
     });
   }
@@ -314,7 +323,9 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   FakeDevice::Impl& device_;
   Stream stream_;
-  asio::steady_timer timer_;
+  // Made at the first pause only. On Windows an io_context that ever had a timer runs a timer
+  // thread, and under wine its shutdown at times waits for that thread without end.
+  std::optional<asio::steady_timer> timer_;
   int index_;
   std::string pending_;
   Reply reply_;
@@ -329,12 +340,14 @@ void FakeDevice::Impl::accept() {
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
     if (!ec) {
       const int index = countConnection();
+#if GETID_FAKE_DEVICE_TLS
       if (tls) {
         using TlsStream = asio::ssl::stream<tcp::socket>;
         std::make_shared<Session<TlsStream>>(*this, TlsStream(std::move(socket), *tls), index)->start();
-      } else {
-        std::make_shared<Session<tcp::socket>>(*this, std::move(socket), index)->start();
+        return accept();
       }
+#endif
+      std::make_shared<Session<tcp::socket>>(*this, std::move(socket), index)->start();
     }
     accept();
   });
@@ -350,11 +363,15 @@ FakeDevice::FakeDevice(std::string address, unsigned short port, std::optional<T
   const auto ip = asio::ip::make_address(d.address, ec);
   if (ec) throw std::runtime_error("fake device: bad address " + d.address + ": " + ec.message());
   if (tls) {
+#if GETID_FAKE_DEVICE_TLS
     d.tls.emplace(asio::ssl::context::tls_server);
     d.tls->use_certificate_chain_file(tls->certificateChainPem, ec);
     if (ec) throw std::runtime_error("fake device: certificate " + tls->certificateChainPem + ": " + ec.message());
     d.tls->use_private_key_file(tls->privateKeyPem, asio::ssl::context::pem, ec);
     if (ec) throw std::runtime_error("fake device: private key " + tls->privateKeyPem + ": " + ec.message());
+#else
+    throw std::runtime_error("fake device: TLS mode needs a build with OpenSSL");
+#endif
   }
   const tcp::endpoint endpoint(ip, port);
   auto fail = [&](const char* step) {

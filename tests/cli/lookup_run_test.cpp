@@ -134,7 +134,11 @@ TEST(LookupRun, NeverMoreThanJobsInFlight) {
       }
       std::lock_guard lock(finishersMutex);
       finishers.emplace_back([&, address, done = std::move(done)] {
-        std::this_thread::sleep_for(2ms);
+        // Each lookup lasts until the window has been full once, however slowly threads start
+        // (under wine a thread can start later than a fixed pause lasts).
+        for (const auto end = std::chrono::steady_clock::now() + 5s;
+             most < jobs && std::chrono::steady_clock::now() < end;)
+          std::this_thread::sleep_for(1ms);
         --inFlight;
         done(identity("ID-" + address));
       });

@@ -36,6 +36,7 @@ class ClientTest : public ::testing::Test {
   ScopedEnv dataHome_{"XDG_DATA_HOME", home_.path().string()};
   ScopedEnv configHome_{"XDG_CONFIG_HOME", home_.path().string()};
   ScopedEnv userHome_{"HOME", home_.path().string()};
+  ScopedEnv userProfile_{"USERPROFILE", home_.path().string()};  // the home folder on Windows
   const std::string address_ = uniqueLoopback();
 };
 

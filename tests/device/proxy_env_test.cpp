@@ -33,7 +33,8 @@ TEST(ProxyEnv, ReadsUpperCaseFirstThenLowerCase) {
       {"nothing set", {}, std::nullopt, std::nullopt, ""},
       {"upper case", {{"HTTP_PROXY", "http://127.0.0.1:3128"}}, "http://127.0.0.1:3128", std::nullopt, ""},
       {"lower case", {{"http_proxy", "http://127.0.0.1:3129"}}, "http://127.0.0.1:3129", std::nullopt, ""},
-      {"upper wins", {{"HTTP_PROXY", "http://127.0.0.1:1"}, {"http_proxy", "http://127.0.0.1:2"}},
+      // Lower case set first: on Windows, where names ignore case, both are one variable.
+      {"upper wins", {{"http_proxy", "http://127.0.0.1:2"}, {"HTTP_PROXY", "http://127.0.0.1:1"}},
        "http://127.0.0.1:1", std::nullopt, ""},
       {"empty upper falls back", {{"HTTP_PROXY", ""}, {"http_proxy", "http://127.0.0.1:2"}},
        "http://127.0.0.1:2", std::nullopt, ""},
