@@ -7,6 +7,7 @@
 
 #include "node_info_decoder.h"
 #include "ratio_table.h"
+#include "steady_heap.h"
 
 namespace {
 
@@ -90,6 +91,7 @@ void boostJson(benchmark::State& state, std::size_t pieceSize) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  getid::bench::keepFreedMemoryInProcess();
   struct Split {
     const char* name;
     std::size_t pieceSize;

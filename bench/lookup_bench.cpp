@@ -85,6 +85,8 @@ bool curlLookup(const std::string& base, CURLSH* share, std::string& nodeId) {
   std::string body;
   const std::string signin = R"({"password":")" + kPassword + R"("})";
   curl_easy_setopt(easy.get(), CURLOPT_SHARE, share);
+  // As a program with threads must set it: no signal handlers installed around each transfer.
+  curl_easy_setopt(easy.get(), CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(easy.get(), CURLOPT_COOKIEFILE, "");  // an empty in-memory cookie engine
   curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, 2000L);
   curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, appendToString);

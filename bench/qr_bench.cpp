@@ -3,6 +3,8 @@
 #include <qrencode.h>
 #include <spng.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "qr_symbol.h"
 #include "qr_text.h"
 #include "ratio_table.h"
+#include "steady_heap.h"
 
 namespace {
 
@@ -57,18 +60,32 @@ struct SpngFree {
 };
 
 // The module grid of libqrencode (bit 0 of each byte = dark) in our image's mapping: quiet zone
-// of four modules, truncating division of the 256 pixels, packed straight into 1-bit rows.
+// of four modules, truncating division of the 256 pixels, packed straight into 1-bit rows. The
+// same technique as our renderer: each pixel column's module found once, a pixel row that shows
+// the same module row as the one above copied from it.
 std::vector<std::uint8_t> renderPackedRows(const QRcode& code) {
   constexpr int kSide = 256, kQuietZone = 4, kRowBytes = kSide / 8;
   const int n = code.width + 2 * kQuietZone;
+  std::array<int, kSide> columns;
+  for (int x = 0; x < kSide; ++x) {
+    const int column = x * n / kSide - kQuietZone;
+    columns[static_cast<std::size_t>(x)] = column >= 0 && column < code.width ? column : -1;
+  }
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(kRowBytes) * kSide, 0);
+  int previousRow = -1;
   for (int y = 0; y < kSide; ++y) {
     const int row = y * n / kSide - kQuietZone;
     if (row < 0 || row >= code.width) continue;
     std::uint8_t* out = rows.data() + static_cast<std::size_t>(kRowBytes) * y;
+    if (row == previousRow) {
+      std::copy_n(out - kRowBytes, kRowBytes, out);
+      continue;
+    }
+    previousRow = row;
+    const unsigned char* modules = code.data + static_cast<std::size_t>(row) * code.width;
     for (int x = 0; x < kSide; ++x) {
-      const int column = x * n / kSide - kQuietZone;
-      if (column >= 0 && column < code.width && (code.data[row * code.width + column] & 1))
+      const int column = columns[static_cast<std::size_t>(x)];
+      if (column >= 0 && (modules[column] & 1))
         out[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
     }
   }
@@ -110,6 +127,19 @@ void libqrencodeSymbolOnly(benchmark::State& state, const std::string& text) {
   }
 }
 
+// The baseline's rendering and PNG encoding alone, against ours_render_only + ours_png_only.
+void libqrencodeRenderPngOnly(benchmark::State& state, const std::string& text) {
+  const std::unique_ptr<QRcode, QrcodeFree> code(
+      QRcode_encodeData(static_cast<int>(text.size()),
+                        reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M));
+  if (!code) return state.SkipWithError("libqrencode failed");
+  std::string png;
+  for (auto _ : state) {
+    if (encodeWithSpng(renderPackedRows(*code), png) == 0) return state.SkipWithError("spng failed");
+    benchmark::DoNotOptimize(png.data());
+  }
+}
+
 void libqrencodeToPng(benchmark::State& state, const std::string& text) {
   std::size_t pngBytes = 0;
   std::string png;
@@ -128,6 +158,7 @@ void libqrencodeToPng(benchmark::State& state, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  getid::bench::keepFreedMemoryInProcess();
   struct Input {
     const char* name;
     const std::string* text;
@@ -144,7 +175,8 @@ int main(int argc, char** argv) {
     const std::pair<const char*, Step> steps[] = {{"/ours_symbol_only", oursSymbolOnly},
                                                   {"/ours_render_only", oursRenderOnly},
                                                   {"/ours_png_only", oursPngOnly},
-                                                  {"/libqrencode_symbol_only", libqrencodeSymbolOnly}};
+                                                  {"/libqrencode_symbol_only", libqrencodeSymbolOnly},
+                                                  {"/libqrencode_render_png_only", libqrencodeRenderPngOnly}};
     for (const auto& [step, function] : steps)
       benchmark::RegisterBenchmark((base + step).c_str(), function, *input.text)
           ->Unit(benchmark::kMicrosecond);

@@ -41,8 +41,13 @@ void RunRecorder::ReportRuns(const std::vector<Run>& runs) {
     const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
     if (run.run_type == Run::RT_Aggregate && !median) continue;
     // A median replaces the single runs it was made from (they are reported first).
+    // Benchmarks timed by the clock on the wall say so in their name (real_time, manual_time);
+    // the others run on one thread of this process, where the CPU time is what a busy machine
+    // disturbs least.
+    const bool wallClock = !run.run_name.time_type.empty();
     Result result;
-    result.seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    result.seconds = (wallClock ? run.GetAdjustedRealTime() : run.GetAdjustedCPUTime()) /
+                     benchmark::GetTimeUnitMultiplier(run.time_unit);
     for (const auto& [name, counter] : run.counters) result.counters[name] = counter.value;
     results_[run.run_name.function_name] = std::move(result);
   }

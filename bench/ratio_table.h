@@ -18,7 +18,8 @@ class RunRecorder : public benchmark::ConsoleReporter {
   RunRecorder();
   void ReportRuns(const std::vector<Run>& runs) override;
 
-  // Real time per iteration in seconds; the median when the benchmark was repeated.
+  // Time per iteration in seconds, the median when the benchmark was repeated: real time for
+  // benchmarks that use it (UseRealTime, UseManualTime), CPU time for the others.
   std::optional<double> seconds(std::string_view name) const;
   std::optional<double> counter(std::string_view name, std::string_view counterName) const;
 

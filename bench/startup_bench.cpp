@@ -28,6 +28,8 @@ using namespace std::chrono_literals;
 constexpr auto kPaintLimit = 10s;
 // Long enough for the event loop to fall idle after the first frame.
 constexpr auto kSettle = 300ms;
+// Starts timed per repetition; the first start of each is not timed (page cache, storage folder).
+constexpr int kStarts = 8;
 constexpr std::string_view kFlushLine = "QMinimalBackingStore::flush()";
 
 // A home, data, config and runtime folder of our own, and a working folder for the backing
@@ -90,7 +92,7 @@ struct Start {
 
 // Starts the program, times it to its first paint, lets it settle and reads its resident set,
 // then kills it.
-Start startOnce(const std::string& program, const std::string& work,
+Start startOnce(const std::vector<std::string>& command, const std::string& work,
                 const std::vector<std::string>& environment) {
   Start start;
   int pipeFds[2];
@@ -98,7 +100,7 @@ Start startOnce(const std::string& program, const std::string& work,
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(work);
   const auto started = Clock::now();
-  const pid_t pid = getid::bench::spawnChild({program}, -1, pipeFds[1], environment);
+  const pid_t pid = getid::bench::spawnChild(command, -1, pipeFds[1], environment);
   std::filesystem::current_path(previous);
   ::close(pipeFds[1]);
   start.painted = pid > 0 && waitForFirstPaint(pipeFds[0]);
@@ -115,16 +117,17 @@ Start startOnce(const std::string& program, const std::string& work,
   return start;
 }
 
-void startToFirstPaint(benchmark::State& state, std::string program) {
+void startToFirstPaint(benchmark::State& state, std::vector<std::string> command) {
+  const std::string& program = command.front();
   const Sandbox sandbox;
   const std::vector<std::string> environment = sandbox.environment();
   const std::string work = (sandbox.root / "work").string();
   // The first start also fills the page cache and makes the storage folder: not what we track.
-  if (!startOnce(program, work, environment).painted)
+  if (!startOnce(command, work, environment).painted)
     return state.SkipWithError(("no first paint from " + program).c_str());
   double residentSum = 0;
   for (auto _ : state) {
-    const Start start = startOnce(program, work, environment);
+    const Start start = startOnce(command, work, environment);
     if (!start.painted) return state.SkipWithError(("no first paint from " + program).c_str());
     state.SetIterationTime(start.secondsToPaint);
     residentSum += start.residentBytes;
@@ -138,22 +141,27 @@ int main(int argc, char** argv) {
   // Absolute: the programs start in a working folder of their own.
   const std::string build =
       std::filesystem::absolute(getid::bench::flagValue(argc, argv, "build", "build-bench"));
-  const std::string programs[][2] = {{"startup/getid_window", build + "/app/getid"},
-                                     {"startup/bare_qt_label", build + "/bench/getid-bench-bare-window"}};
-  for (const auto& [name, path] : programs)
-    benchmark::RegisterBenchmark(name.c_str(), startToFirstPaint, path)
+  const std::string bare = build + "/bench/getid-bench-bare-window";
+  // The label at the size of our window is the baseline; at its own size it shows what the
+  // window's 600 x 800 pixels alone cost.
+  const std::pair<std::string, std::vector<std::string>> programs[] = {
+      {"startup/getid_window", {build + "/app/getid"}},
+      {"startup/bare_qt_label_600x800", {bare, "600", "800"}},
+      {"startup/bare_qt_label_own_size", {bare}}};
+  for (const auto& [name, command] : programs)
+    benchmark::RegisterBenchmark(name.c_str(), startToFirstPaint, command)
         ->UseManualTime()
-        ->Iterations(4)
+        ->Iterations(kStarts)
         ->Unit(benchmark::kMillisecond);
 
   getid::bench::RunRecorder recorder;
   getid::bench::runBenchmarks(argc, argv, recorder);
-  getid::bench::printRatio("start-up to first paint (getid / bare Qt label)",
+  getid::bench::printRatio("start-up to first paint (getid / bare Qt label, 600 x 800)",
                            recorder.seconds("startup/getid_window"),
-                           recorder.seconds("startup/bare_qt_label"), getid::bench::Unit::Seconds,
+                           recorder.seconds("startup/bare_qt_label_600x800"), getid::bench::Unit::Seconds,
                            getid::bench::atMost(1.15));
-  getid::bench::printRatio("resident memory after start (getid / bare Qt label)",
+  getid::bench::printRatio("resident memory after start (getid / bare Qt label, 600 x 800)",
                            recorder.counter("startup/getid_window", "rss_bytes"),
-                           recorder.counter("startup/bare_qt_label", "rss_bytes"),
+                           recorder.counter("startup/bare_qt_label_600x800", "rss_bytes"),
                            getid::bench::Unit::Bytes, getid::bench::atMost(1.15));
 }

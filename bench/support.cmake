@@ -1,5 +1,7 @@
-# What every benchmark program shares: the run recorder and the ratio rows it prints.
-add_library(getid_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/ratio_table.cpp)
+# What every benchmark program shares: the run recorder and the ratio rows it prints, and the
+# fixed heap settings of the in-process microbenchmarks.
+add_library(getid_bench_support STATIC ${CMAKE_CURRENT_LIST_DIR}/ratio_table.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/steady_heap.cpp)
 target_include_directories(getid_bench_support PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(getid_bench_support PUBLIC benchmark::benchmark)
 
