@@ -3,6 +3,8 @@
 #include <spng.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -96,8 +98,10 @@ bool isWellFormed(const IndexedImage& image) {
   if (image.palette.empty() || image.palette.size() > 256) return false;
   if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
     return false;
-  // The largest index alone decides; a search without early exit vectorises.
-  return *std::max_element(image.pixels.begin(), image.pixels.end()) < image.palette.size();
+  // The largest index alone decides; a loop without early exit or position vectorises.
+  std::uint8_t highest = 0;
+  for (const std::uint8_t index : image.pixels) highest = std::max(highest, index);
+  return highest < image.palette.size();
 }
 
 // PNG rows of palette indices at `Depth` bits, leftmost pixel in the most significant bits.
@@ -110,7 +114,17 @@ std::vector<std::uint8_t> packRows(const IndexedImage& image) {
   for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
     const std::uint8_t* in = image.pixels.data() + width * y;
     std::uint8_t* row = packed.data() + rowBytes * y;
-    for (size_t x = 0; x < width; ++x) {
+    size_t x = 0;
+    if constexpr (Depth == 1 && std::endian::native == std::endian::little) {
+      // Eight indices of 0 or 1 at once: the multiplication moves byte k's bit to bit 63 - k,
+      // each product bit landing apart from the others, so no carries mix them.
+      for (; x + 8 <= width; x += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, in + x, sizeof eight);
+        row[x / 8] = static_cast<std::uint8_t>((eight * 0x8040201008040201u) >> 56);
+      }
+    }
+    for (; x < width; ++x) {
       const int shift = 8 - Depth * (static_cast<int>(x % kPerByte) + 1);
       row[x / kPerByte] |= static_cast<std::uint8_t>(in[x] << shift);
     }
