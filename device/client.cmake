@@ -1,4 +1,10 @@
 # The device node client: sign-in, node information, pooled connections, proxy, TLS redirects.
+# The words for socket errors: the one platform-specific piece of the client's messages.
+if(WIN32)
+  set(socket_error_text_source ${CMAKE_CURRENT_LIST_DIR}/socket_error_text_windows.cpp)
+else()
+  set(socket_error_text_source ${CMAKE_CURRENT_LIST_DIR}/socket_error_text_posix.cpp)
+endif()
 add_library(getid_device STATIC
   ${CMAKE_CURRENT_LIST_DIR}/body_framing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chunked_decoder.cpp
@@ -16,7 +22,8 @@ add_library(getid_device STATIC
   ${CMAKE_CURRENT_LIST_DIR}/request_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/route.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signin_body.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/transport.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/transport.cpp
+  ${socket_error_text_source})
 target_include_directories(getid_device
   PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/core
   PRIVATE ${CMAKE_BINARY_DIR}/generated)

@@ -6,6 +6,8 @@
 #include <boost/asio/write.hpp>
 #include <cctype>
 
+#include "socket_error_text.h"
+
 #if GETID_WITH_TLS
 #include <openssl/ssl.h>
 
@@ -90,7 +92,7 @@ void Connection::close() {
 
 std::string causeOf(const ErrorCode& ec) {
   if (ec == asio::error::eof) return "EOF";
-  std::string text = ec.message();
+  std::string text = socketErrorText(ec);
   if (!text.empty() && !(text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1]))))
     text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
   return text;
