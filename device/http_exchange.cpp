@@ -28,6 +28,10 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> open(ClientRuntime
                                                                    const Route& route,
                                                                    const Url& url,
                                                                    Deadline& deadline) {
+  // Refused before any connection is made: a build without TLS has nothing to offer the server.
+  auto* context = route.tls ? runtime.tlsContext() : nullptr;
+  if (route.tls && !context)
+    co_return std::unexpected(std::string("https is not supported by this build (it has no TLS)"));
   auto dialed = co_await dial(route.host, route.port, deadline);
   if (!dialed) co_return std::unexpected(dialed.error());
   std::shared_ptr<Connection> connection = *dialed;
@@ -42,8 +46,7 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> open(ClientRuntime
     if (auto failed = co_await openTunnel(*connection, route.authority); !failed.empty())
       co_return std::unexpected(failed);
   }
-  auto* context = runtime.tlsContext();
-  if (!context) co_return std::unexpected(std::string("https is not supported by this build"));
+  if (!route.tls) co_return connection;
   auto failed = co_await connection->startTls(*context, url.host);
   if (handshakeLimit.expired())
     co_return std::unexpected("tls handshake: no answer within " +

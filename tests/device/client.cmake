@@ -37,6 +37,12 @@ if(NOT WIN32)  # makes its certificates with a shell script
   target_include_directories(client_tls_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
 endif()
 
+if(NOT GETID_WITH_TLS)  # what a build without TLS does with https
+  getid_test(NAME client_no_tls_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_no_tls_test.cpp LIBS ${client_test_libs})
+  target_include_directories(client_no_tls_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+endif()
+
 getid_test(NAME client_cookies_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_cookies_test.cpp LIBS ${client_test_libs})
 target_include_directories(client_cookies_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
