@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace getid {
@@ -72,6 +73,7 @@ class Lines {
         rows_[y].w[x / 64] |= std::uint64_t{row[x] != 0} << (x % 64);
     }
   }
+  Lines(std::vector<LineBits> rows, std::size_t size) : size_(size), rows_(std::move(rows)) {}
   std::size_t size() const { return size_; }
   const std::vector<LineBits>& rows() const { return rows_; }
   bool dark(std::size_t x, std::size_t y) const { return rows_[y].test(x); }
@@ -268,16 +270,39 @@ void drawFormat(int mask, int size, std::uint8_t* out) {
   for (int i = 8; i < 15; ++i) set(8, size - 15 + i, i);
 }
 
-// Row and column centres of the alignment patterns of a version (none for version 1).
-std::vector<int> alignmentCentres(int version) {
-  if (version == 1) return {};
-  const int count = version / 7 + 2;
-  const int step = (version * 8 + count * 3 + 5) / (count * 4 - 4) * 2;
-  std::vector<int> centres(static_cast<std::size_t>(count));
-  centres[0] = 6;
-  for (int i = count - 1, position = version * 4 + 10; i >= 1; --i, position -= step)
-    centres[static_cast<std::size_t>(i)] = position;
-  return centres;
+int penaltyOf(const Lines& lines) {
+  return runsInRows(lines) + runsInColumns(lines) + blocksIn(lines) + finderLikeInRows(lines) +
+         finderLikeInColumns(lines) + balanceOf(lines);
+}
+
+bool invertsAt(int mask, int x, int y) {
+  switch (mask) {
+    case 0: return inverts<0>(x, y);
+    case 1: return inverts<1>(x, y);
+    case 2: return inverts<2>(x, y);
+    case 3: return inverts<3>(x, y);
+    case 4: return inverts<4>(x, y);
+    case 5: return inverts<5>(x, y);
+    case 6: return inverts<6>(x, y);
+    default: return inverts<7>(x, y);
+  }
+}
+
+// Every mask repeats down the rows every 12 (it reads y through y % 2, y / 2 % 2 and y % 3):
+// each mask's modules to invert for the twelve row phases, over the widest line.
+using MaskRows = std::array<std::array<LineBits, 12>, 8>;
+const MaskRows& maskRows() {
+  static const MaskRows rows = [] {
+    MaskRows made{};
+    for (int mask = 0; mask < 8; ++mask)
+      for (int phase = 0; phase < 12; ++phase)
+        for (int x = 0; x < static_cast<int>(LineBits::kWords * 64); ++x)
+          if (invertsAt(mask, x, phase))
+            made[static_cast<std::size_t>(mask)][static_cast<std::size_t>(phase)]
+                .w[static_cast<std::size_t>(x / 64)] |= std::uint64_t{1} << (x % 64);
+    return made;
+  }();
+  return rows;
 }
 
 }  // namespace
@@ -296,10 +321,18 @@ int penaltyFinderLike(const ModuleGrid& grid) {
 
 int penaltyBalance(const ModuleGrid& grid) { return balanceOf(Lines(grid)); }
 
-int maskPenalty(const ModuleGrid& grid) {
-  const Lines lines(grid);
-  return runsInRows(lines) + runsInColumns(lines) + blocksIn(lines) + finderLikeInRows(lines) +
-         finderLikeInColumns(lines) + balanceOf(lines);
+int maskPenalty(const ModuleGrid& grid) { return penaltyOf(Lines(grid)); }
+
+// Row and column centres of the alignment patterns of a version (none for version 1).
+std::vector<int> qrAlignmentCentres(int version) {
+  if (version == 1) return {};
+  const int count = version / 7 + 2;
+  const int step = (version * 8 + count * 3 + 5) / (count * 4 - 4) * 2;
+  std::vector<int> centres(static_cast<std::size_t>(count));
+  centres[0] = 6;
+  for (int i = count - 1, position = version * 4 + 10; i >= 1; --i, position -= step)
+    centres[static_cast<std::size_t>(i)] = position;
+  return centres;
 }
 
 std::vector<std::uint8_t> QrMasking::functionModules(int version) {
@@ -316,7 +349,7 @@ std::vector<std::uint8_t> QrMasking::functionModules(int version) {
   mark(0, 0, 9, 9);
   mark(size - 8, 0, 8, 9);
   mark(0, size - 8, 9, 8);
-  const std::vector<int> centres = alignmentCentres(version);
+  const std::vector<int> centres = qrAlignmentCentres(version);
   const std::size_t last = centres.size() - 1;
   for (std::size_t i = 0; i < centres.size(); ++i)
     for (std::size_t j = 0; j < centres.size(); ++j) {
@@ -335,6 +368,52 @@ QrMasking::QrMasking(int version, const std::vector<std::uint8_t>& modules, int 
     : size_(version * 4 + 17), unmasked_(modules.size()), function_(functionModules(version)) {
   // Masking is its own inverse.
   maskData(mask, size_, modules.data(), function_.data(), unmasked_.data());
+  fillRows();
+}
+
+QrMasking::QrMasking(int version, std::vector<std::uint8_t> unmasked)
+    : size_(version * 4 + 17), unmasked_(std::move(unmasked)), function_(functionModules(version)) {
+  fillRows();
+}
+
+void QrMasking::fillRows() {
+  const std::size_t size = static_cast<std::size_t>(size_);
+  unmaskedRows_.assign(size, {});
+  dataRows_.assign(size, {});
+  for (std::size_t y = 0; y < size; ++y)
+    for (std::size_t x = 0; x < size; ++x) {
+      const std::size_t i = y * size + x;
+      unmaskedRows_[y][x / 64] |= std::uint64_t{unmasked_[i] != 0} << (x % 64);
+      dataRows_[y][x / 64] |= std::uint64_t{function_[i] == 0} << (x % 64);
+    }
+}
+
+int QrMasking::penalty(int mask) const {
+  const std::size_t size = static_cast<std::size_t>(size_);
+  const std::array<LineBits, 12>& inverted = maskRows()[static_cast<std::size_t>(mask)];
+  std::vector<LineBits> rows(size);
+  for (std::size_t y = 0; y < size; ++y)
+    for (std::size_t i = 0; i < LineBits::kWords; ++i)
+      rows[y].w[i] = unmaskedRows_[y][i] ^ (inverted[y % 12].w[i] & dataRows_[y][i]);
+  // The format information, as drawFormat writes it.
+  const int bits = formatBits(mask);
+  const auto set = [&](int x, int y, int bit) {
+    std::uint64_t& word = rows[static_cast<std::size_t>(y)].w[static_cast<std::size_t>(x / 64)];
+    const std::uint64_t module = std::uint64_t{1} << (x % 64);
+    word = (bits >> bit) & 1 ? word | module : word & ~module;
+  };
+  for (int i = 0; i <= 5; ++i) set(8, i, i);
+  set(8, 7, 6);
+  set(8, 8, 7);
+  set(7, 8, 8);
+  for (int i = 9; i < 15; ++i) set(14 - i, 8, i);
+  for (int i = 0; i < 8; ++i) set(size_ - 1 - i, 8, i);
+  for (int i = 8; i < 15; ++i) set(8, size_ - 15 + i, i);
+  return penaltyOf(Lines(std::move(rows), size));
+}
+
+QrMasking QrMasking::fromUnmasked(int version, std::vector<std::uint8_t> modules) {
+  return QrMasking(version, std::move(modules));
 }
 
 void QrMasking::apply(int mask, std::vector<std::uint8_t>& out) const {

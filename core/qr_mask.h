@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,24 +25,36 @@ int maskPenalty(const ModuleGrid& grid);
 // Only data modules are masked; the two copies of the format information are the only function
 // modules that differ between masks. So the codewords are placed and error-corrected once and
 // each other mask costs one pass over the grid.
+// Row and column centres of the alignment patterns of a version (none for version 1).
+std::vector<int> qrAlignmentCentres(int version);
+
 class QrMasking {
  public:
   // `modules`: size × size, row-major, 1 = dark, a level-M symbol of `version` under `mask`.
   QrMasking(int version, const std::vector<std::uint8_t>& modules, int mask);
+  // From the symbol before masking (format information not yet written).
+  static QrMasking fromUnmasked(int version, std::vector<std::uint8_t> modules);
 
   int size() const { return size_; }
   // The same codewords under `mask` (0–7): its data modules and format information, into `out`
   // (resized to size × size).
   void apply(int mask, std::vector<std::uint8_t>& out) const;
+  // maskPenalty of what apply(mask) gives, worked out on the rows as bits.
+  int penalty(int mask) const;
 
   // Function modules of a version: finders and separators, timing, alignment, format and
   // version information, the dark module. Row-major, 1 = function module.
   static std::vector<std::uint8_t> functionModules(int version);
 
  private:
+  QrMasking(int version, std::vector<std::uint8_t> unmasked);
+  void fillRows();
+
   int size_;
   std::vector<std::uint8_t> unmasked_;  // data modules unmasked, function modules as given
   std::vector<std::uint8_t> function_;
+  // The same two grids by rows, module x in bit x % 64 of word x / 64; data = not function.
+  std::vector<std::array<std::uint64_t, 3>> unmaskedRows_, dataRows_;
 };
 
 }  // namespace getid

@@ -1,8 +1,9 @@
 #include "qr_symbol.h"
 
-#include <exception>
-#include <optional>
-#include <qrcodegen/qrcodegen.hpp>
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <utility>
 
 #include "qr_mask.h"
 #include "qr_segments.h"
@@ -10,48 +11,191 @@
 namespace getid {
 namespace {
 
-QrSymbol toSymbol(const qrcodegen::QrCode& code, int version, int mask) {
-  QrSymbol symbol;
-  symbol.version = version;
-  symbol.mask = mask;
-  symbol.size = code.getSize();
-  symbol.modules.resize(static_cast<size_t>(symbol.size) * symbol.size);
-  for (int y = 0; y < symbol.size; ++y)
-    for (int x = 0; x < symbol.size; ++x)
-      symbol.modules[static_cast<size_t>(y) * symbol.size + x] = code.getModule(x, y) ? 1 : 0;
-  return symbol;
+// Level M: error-correction codewords per block and number of blocks, versions 1–40.
+constexpr std::array<int, 40> kEccPerBlockM = {
+    10, 16, 26, 18, 24, 16, 18, 22, 22, 26, 30, 22, 22, 24, 24, 28, 28, 26, 26, 26,
+    26, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28};
+constexpr std::array<int, 40> kBlocksM = {
+    1,  1,  1,  2,  2,  4,  4,  4,  5,  5,  5,  8,  9,  9,  10, 10, 11, 13, 14, 16,
+    17, 17, 18, 20, 21, 23, 25, 26, 28, 29, 31, 33, 35, 37, 38, 40, 43, 45, 47, 49};
+
+// GF(256) with the polynomial x^8 + x^4 + x^3 + x^2 + 1, by logarithms.
+struct GaloisField {
+  std::array<std::uint8_t, 512> exp{};
+  std::array<int, 256> log{};
+  GaloisField() {
+    int value = 1;
+    for (int i = 0; i < 255; ++i) {
+      exp[static_cast<size_t>(i)] = static_cast<std::uint8_t>(value);
+      log[static_cast<size_t>(value)] = i;
+      value <<= 1;
+      if (value & 0x100) value ^= 0x11D;
+    }
+    for (int i = 255; i < 512; ++i) exp[static_cast<size_t>(i)] = exp[static_cast<size_t>(i - 255)];
+  }
+  std::uint8_t multiply(std::uint8_t a, std::uint8_t b) const {
+    if (a == 0 || b == 0) return 0;
+    return exp[static_cast<size_t>(log[a] + log[b])];
+  }
+};
+
+const GaloisField& field() {
+  static const GaloisField instance;
+  return instance;
+}
+
+// The generator polynomial of degree n, its leading 1 left out, highest power first.
+std::vector<std::uint8_t> generator(int degree) {
+  const GaloisField& gf = field();
+  std::vector<std::uint8_t> result(static_cast<size_t>(degree), 0);
+  result.back() = 1;
+  std::uint8_t root = 1;
+  for (int i = 0; i < degree; ++i) {
+    for (size_t j = 0; j < result.size(); ++j) {
+      result[j] = gf.multiply(result[j], root);
+      if (j + 1 < result.size()) result[j] ^= result[j + 1];
+    }
+    root = gf.multiply(root, 0x02);
+  }
+  return result;
+}
+
+// The error-correction codewords of one block: the remainder of its polynomial division.
+void remainder(const std::uint8_t* data, size_t length, const std::vector<std::uint8_t>& divisor,
+               std::uint8_t* out) {
+  const GaloisField& gf = field();
+  const size_t degree = divisor.size();
+  std::fill_n(out, degree, 0);
+  for (size_t k = 0; k < length; ++k) {
+    const std::uint8_t factor = data[k] ^ out[0];
+    std::copy(out + 1, out + degree, out);
+    out[degree - 1] = 0;
+    if (factor == 0) continue;
+    const int logFactor = gf.log[factor];
+    for (size_t i = 0; i < degree; ++i)
+      if (divisor[i] != 0) out[i] ^= gf.exp[static_cast<size_t>(gf.log[divisor[i]] + logFactor)];
+  }
+}
+
+// The data codewords split into blocks (the short ones first), each followed by its error
+// correction, then read column by column across the blocks.
+std::vector<std::uint8_t> withErrorCorrection(int version, const std::vector<std::uint8_t>& data) {
+  const int blocks = kBlocksM[static_cast<size_t>(version - 1)];
+  const int eccLength = kEccPerBlockM[static_cast<size_t>(version - 1)];
+  const int raw = static_cast<int>(data.size()) + blocks * eccLength;
+  const int shortBlocks = blocks - raw % blocks;
+  const int shortLength = raw / blocks;  // with its error correction
+  const std::vector<std::uint8_t> divisor = generator(eccLength);
+
+  std::vector<std::uint8_t> ecc(static_cast<size_t>(blocks) * eccLength);
+  std::vector<size_t> starts;
+  size_t at = 0;
+  for (int b = 0; b < blocks; ++b) {
+    const size_t length = static_cast<size_t>(shortLength - eccLength + (b < shortBlocks ? 0 : 1));
+    starts.push_back(at);
+    remainder(data.data() + at, length, divisor, ecc.data() + static_cast<size_t>(b) * eccLength);
+    at += length;
+  }
+  std::vector<std::uint8_t> out;
+  out.reserve(static_cast<size_t>(raw));
+  const int shortData = shortLength - eccLength;
+  for (int i = 0; i <= shortData; ++i)
+    for (int b = 0; b < blocks; ++b)
+      if (i < shortData || b >= shortBlocks) out.push_back(data[starts[static_cast<size_t>(b)] + static_cast<size_t>(i)]);
+  for (int i = 0; i < eccLength; ++i)
+    for (int b = 0; b < blocks; ++b) out.push_back(ecc[static_cast<size_t>(b) * eccLength + static_cast<size_t>(i)]);
+  return out;
+}
+
+// Finders, timing, alignment patterns, version information and the dark module; the format
+// information is left light for the mask to fill in.
+void drawFunctionPatterns(int version, std::vector<std::uint8_t>& modules) {
+  const int size = version * 4 + 17;
+  const auto set = [&](int x, int y, bool dark) {
+    modules[static_cast<size_t>(y) * size + x] = dark ? 1 : 0;
+  };
+  for (int i = 0; i < size; ++i) {
+    set(6, i, i % 2 == 0);
+    set(i, 6, i % 2 == 0);
+  }
+  for (const auto& [cx, cy] : {std::pair{3, 3}, std::pair{size - 4, 3}, std::pair{3, size - 4}})
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx) {
+        const int x = cx + dx, y = cy + dy;
+        const int distance = std::max(std::abs(dx), std::abs(dy));
+        if (x >= 0 && x < size && y >= 0 && y < size) set(x, y, distance != 2 && distance != 4);
+      }
+  const std::vector<int> centres = qrAlignmentCentres(version);
+  const size_t last = centres.empty() ? 0 : centres.size() - 1;
+  for (size_t i = 0; i < centres.size(); ++i)
+    for (size_t j = 0; j < centres.size(); ++j) {
+      if ((i == 0 && j == 0) || (i == 0 && j == last) || (i == last && j == 0)) continue;
+      for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+          set(centres[i] + dx, centres[j] + dy, std::max(std::abs(dx), std::abs(dy)) != 1);
+    }
+  if (version >= 7) {
+    int remainderBits = version;
+    for (int i = 0; i < 12; ++i) remainderBits = (remainderBits << 1) ^ ((remainderBits >> 11) * 0x1F25);
+    const long bits = static_cast<long>(version) << 12 | remainderBits;
+    for (int i = 0; i < 18; ++i) {
+      const bool dark = (bits >> i) & 1;
+      const int a = size - 11 + i % 3, b = i / 3;
+      set(a, b, dark);
+      set(b, a, dark);
+    }
+  }
+  set(8, size - 8, true);
 }
 
 }  // namespace
 
+std::vector<std::uint8_t> placeQrCodewords(int version, const std::vector<std::uint8_t>& data) {
+  const int size = version * 4 + 17;
+  std::vector<std::uint8_t> modules(static_cast<size_t>(size) * size, 0);
+  drawFunctionPatterns(version, modules);
+  const std::vector<std::uint8_t> function = QrMasking::functionModules(version);
+  const std::vector<std::uint8_t> codewords = withErrorCorrection(version, data);
+  // Two columns at a time from the right, up then down, skipping the vertical timing column;
+  // bits left over at the end stay light.
+  const size_t bits = codewords.size() * 8;
+  size_t i = 0;
+  for (int right = size - 1; right >= 1; right -= 2) {
+    if (right == 6) right = 5;
+    const bool upward = ((right + 1) & 2) == 0;
+    for (int vertical = 0; vertical < size; ++vertical)
+      for (int j = 0; j < 2; ++j) {
+        const int x = right - j;
+        const int y = upward ? size - 1 - vertical : vertical;
+        const size_t at = static_cast<size_t>(y) * size + x;
+        if (function[at] || i >= bits) continue;
+        modules[at] = (codewords[i >> 3] >> (7 - (i & 7))) & 1;
+        ++i;
+      }
+  }
+  return modules;
+}
+
 std::expected<QrSymbol, Error> makeQrSymbol(std::string_view text) {
   const std::expected<QrPlan, Error> plan = planQrSymbol(text);
   if (!plan) return std::unexpected(plan.error());
-  const std::vector<std::uint8_t> codewords = qrDataStream(*plan);
 
-  // The library places our codewords once, under mask 0; the other seven placements follow
-  // from that one, and the choice among them is ours. It throws only when the codewords do not
-  // fill the version, which the plan rules out.
-  std::optional<QrSymbol> first;
-  try {
-    first = toSymbol(qrcodegen::QrCode(plan->version, qrcodegen::QrCode::Ecc::MEDIUM, codewords, 0),
-                     plan->version, 0);
-  } catch (const std::exception& e) {
-    return std::unexpected(Error{e.what()});
-  }
-  QrSymbol best = *std::move(first);
-  int bestPenalty = maskPenalty(ModuleGrid{best.size, best.modules});
-  const QrMasking masking(plan->version, best.modules, 0);
-  std::vector<std::uint8_t> candidate;
-  for (int mask = 1; mask < 8; ++mask) {
-    masking.apply(mask, candidate);
-    const int penalty = maskPenalty(ModuleGrid{best.size, candidate});
-    if (penalty < bestPenalty) {
-      best.modules.swap(candidate);
-      best.mask = mask;
+  // The codewords are placed once; the choice among the eight masks is ours.
+  const QrMasking masking =
+      QrMasking::fromUnmasked(plan->version, placeQrCodewords(plan->version, qrDataStream(*plan)));
+  int bestMask = 0, bestPenalty = 0;
+  for (int mask = 0; mask < 8; ++mask) {
+    const int penalty = masking.penalty(mask);
+    if (mask == 0 || penalty < bestPenalty) {
+      bestMask = mask;
       bestPenalty = penalty;
     }
   }
+  QrSymbol best;
+  best.version = plan->version;
+  best.mask = bestMask;
+  best.size = masking.size();
+  masking.apply(bestMask, best.modules);
   return best;
 }
 

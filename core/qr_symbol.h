@@ -37,4 +37,9 @@ struct QrSymbol {
 
 std::expected<QrSymbol, Error> makeQrSymbol(std::string_view text);
 
+// A level-M symbol of `version` before masking: the function patterns (format information
+// light), and the data codewords (exactly the version's capacity) with their error correction
+// in blocks, interleaved and placed two columns at a time.
+std::vector<std::uint8_t> placeQrCodewords(int version, const std::vector<std::uint8_t>& data);
+
 }  // namespace getid

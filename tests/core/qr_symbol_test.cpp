@@ -140,6 +140,25 @@ TEST(QrMasking, EveryMaskOfEveryVersionAsTheLibraryPlacesIt) {
   }
 }
 
+// Our own error correction, interleaving and placement, masked, are the library's symbol of
+// the same data codewords, for every version and mask.
+TEST(QrPlacement, EveryVersionAsTheLibraryBuildsIt) {
+  unsigned seed = 4242;
+  for (int version = 1; version <= 40; ++version) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    std::vector<std::uint8_t> codewords(static_cast<size_t>(qrDataCodewords(version)));
+    for (std::uint8_t& byte : codewords) byte = static_cast<std::uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+    const QrMasking masking = QrMasking::fromUnmasked(version, placeQrCodewords(version, codewords));
+    std::vector<std::uint8_t> modules;
+    for (int mask = 0; mask < 8; ++mask) {
+      masking.apply(mask, modules);
+      EXPECT_EQ(modules, modulesOf(QrCode(version, QrCode::Ecc::MEDIUM, codewords, mask))) << "mask " << mask;
+      // The penalty worked out on rows of bits, format information included, is the grid's.
+      EXPECT_EQ(masking.penalty(mask), maskPenalty(ModuleGrid{masking.size(), modules})) << "mask " << mask;
+    }
+  }
+}
+
 // What is left after the function modules holds the codewords and remainder bits exactly.
 TEST(QrMasking, FunctionModulesLeaveTheDataArea) {
   for (int version = 1; version <= 40; ++version) {
