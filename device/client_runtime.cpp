@@ -8,6 +8,8 @@
 #include <openssl/ssl.h>
 
 #include <boost/asio/ssl/context.hpp>
+
+#include "tls_trust.h"
 #endif
 
 namespace getid::device {
@@ -37,8 +39,8 @@ boost::asio::ssl::context* ClientRuntime::tlsContext() {
 #if GETID_WITH_TLS
   if (!tls_) {
     tls_ = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client);
+    trustSystemCertificates(*tls_);
     boost::system::error_code ignored;
-    tls_->set_default_verify_paths(ignored);
     tls_->set_verify_mode(boost::asio::ssl::verify_peer, ignored);
   }
   return tls_.get();

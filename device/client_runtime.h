@@ -22,8 +22,8 @@ class ClientRuntime {
   boost::asio::io_context& io() { return io_; }
   ConnectionPool& pool() { return pool_; }
   const ProxySettings& proxies() const { return proxies_; }
-  // Verifies peers against the system's certificate store (SSL_CERT_FILE and SSL_CERT_DIR
-  // apply); made at the first https request. Null when this build has no TLS.
+  // Verifies peers against the system's certificate store (see tls_trust.h); made at the first
+  // https request. Null when this build has no TLS.
   boost::asio::ssl::context* tlsContext();
 
  private:

@@ -1,0 +1,13 @@
+// POSIX: OpenSSL's default certificate locations.
+#include <boost/asio/ssl/context.hpp>
+
+#include "tls_trust.h"
+
+namespace getid::device {
+
+void trustSystemCertificates(boost::asio::ssl::context& context) {
+  boost::system::error_code ignored;
+  context.set_default_verify_paths(ignored);
+}
+
+}  // namespace getid::device
