@@ -15,6 +15,12 @@ std::optional<int> parseJobs(std::string_view text) {
   return value;
 }
 
+// Arguments are UTF-8 (see console.h); a narrow path would take them in the ANSI code page on
+// Windows.
+std::filesystem::path pathFromUtf8(const std::string& text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
 std::unexpected<Error> usageError(std::string reason) { return std::unexpected(Error{std::move(reason)}); }
 
 }  // namespace
@@ -69,7 +75,7 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
     }
     if (name == "--save") {
       if (value->empty()) return usageError("--save needs a folder");
-      options.saveDir = *value;
+      options.saveDir = pathFromUtf8(*value);
       sawLookupOption = true;
     } else if (name == "--jobs") {
       const std::optional<int> jobs = parseJobs(*value);
@@ -81,7 +87,7 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       sawQr = true;
     } else {
       if (value->empty()) return usageError("--out needs a file name");
-      options.qrOut = *value;
+      options.qrOut = pathFromUtf8(*value);
       sawOut = true;
     }
   }

@@ -12,6 +12,12 @@ add_library(getid_cli_lib STATIC
 target_include_directories(getid_cli_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(getid_cli_lib PUBLIC getid_core getid_core_save getid_device)
 
-add_executable(getid-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+# The console and the command line: the one platform-specific piece of the program.
+if(WIN32)
+  add_executable(getid-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/console_windows.cpp)
+  target_link_libraries(getid-cli PRIVATE shell32)
+else()
+  add_executable(getid-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/console_posix.cpp)
+endif()
 target_include_directories(getid-cli PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(getid-cli PRIVATE getid_cli_lib)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "arguments.h"
+#include "console.h"
 #include "getid_version.h"
 #include "input_list.h"
 #include "lookup_run.h"
@@ -13,17 +14,6 @@
 #include "progress.h"
 #include "qr_command.h"
 #include "storage.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#define GETID_ISATTY _isatty
-#define GETID_FILENO _fileno
-#else
-#include <unistd.h>
-#define GETID_ISATTY ::isatty
-#define GETID_FILENO ::fileno
-#endif
 
 namespace {
 
@@ -60,10 +50,7 @@ int runQr(const CliOptions& options) {
 }
 
 int runLookupMode(const CliOptions& options) {
-#ifdef _WIN32
-  _setmode(_fileno(stdin), _O_BINARY);
-  _setmode(_fileno(stdout), _O_BINARY);
-#endif
+  useBinaryStandardStreams();
   const auto inputs = collectInputs(options.inputs, std::cin);
   if (!inputs) return usageFailure(inputs.error().message);
 
@@ -76,7 +63,7 @@ int runLookupMode(const CliOptions& options) {
   };
 
   StandardOutput out;
-  ProgressLine progress(inputs->size(), GETID_ISATTY(GETID_FILENO(stderr)) != 0,
+  ProgressLine progress(inputs->size(), standardErrorIsTerminal(),
                         [](std::string_view text) {
                           std::fwrite(text.data(), 1, text.size(), stderr);
                           std::fflush(stderr);
@@ -108,7 +95,7 @@ int runLookupMode(const CliOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const std::vector<std::string> args = utf8Arguments(argc, argv);
   const auto options = parseArguments(args);
   if (!options) return usageFailure(options.error().message);
 

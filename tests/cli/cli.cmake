@@ -15,3 +15,8 @@ getid_test(NAME cli_end_to_end_test NETNS TIMEOUT 60
 target_include_directories(cli_end_to_end_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
 target_compile_definitions(cli_end_to_end_test PRIVATE GETID_CLI_PATH="$<TARGET_FILE:getid-cli>")
 add_dependencies(cli_end_to_end_test getid-cli)
+
+if(WIN32)  # getid-cli.exe as a Windows program, started from the test
+  getid_test(NAME cli_windows_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/windows_test.cpp LIBS getid_cli_lib)
+  add_dependencies(cli_windows_test getid-cli)
+endif()

@@ -1,0 +1,17 @@
+#pragma once
+// What getid-cli needs of the console and the command line, per platform.
+#include <string>
+#include <vector>
+
+namespace getid::cli {
+
+// The arguments after the program name, in UTF-8. On Windows they are taken from the wide
+// command line: the char arguments that main() receives hold only the ANSI code page.
+std::vector<std::string> utf8Arguments(int argc, char** argv);
+
+// Standard input and output carry bytes as they are: no CR added before LF, none taken away.
+void useBinaryStandardStreams();
+
+bool standardErrorIsTerminal();
+
+}  // namespace getid::cli
