@@ -4,37 +4,14 @@
 #include <cstring>
 #include <functional>
 
+#include "file_descriptor.h"
 #include "save_file.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace getid::cli {
 namespace {
 
 // Far beyond any real batch; stops the search on a folder that refuses every name alike.
 constexpr int kMaxNumber = 100000;
-
-// -1 with errno set on failure.
-int createExclusively(const std::filesystem::path& path) {
-#ifdef _WIN32
-  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-  if (fd >= 0) ::_close(fd);
-#else
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd >= 0) ::close(fd);
-#endif
-  return fd;
-}
 
 std::string displayPath(const std::filesystem::path& path) {
   const std::u8string text = path.generic_u8string();
@@ -55,7 +32,7 @@ std::expected<std::filesystem::path, Error> reserveSaveTarget(const std::filesys
                                                              std::string_view fileName) {
   for (int number = 1; number <= kMaxNumber; ++number) {
     const std::filesystem::path path = folder / numberedFileName(fileName, number);
-    if (createExclusively(path) >= 0) return path;
+    if (createExclusively(path)) return path;
     if (errno != EEXIST)
       return std::unexpected(Error{"open " + displayPath(path) + ": " + std::strerror(errno)});
   }

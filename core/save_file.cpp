@@ -3,43 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_descriptor.h"
 #include "png_writer.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <unistd.h>
-#endif
 
 namespace getid {
 namespace {
-
-// The only platform-specific part: open, write and close a file descriptor.
-#ifdef _WIN32
-int openForSave(const std::filesystem::path& path) {
-  return ::_wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-long writeSome(int fd, const std::uint8_t* data, size_t length) {
-  const unsigned chunk = length > 0x40000000 ? 0x40000000u : static_cast<unsigned>(length);
-  return ::_write(fd, data, chunk);
-}
-void closeFile(int fd) { ::_close(fd); }
-#else
-int openForSave(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-long writeSome(int fd, const std::uint8_t* data, size_t length) {
-  return ::write(fd, data, length);
-}
-void closeFile(int fd) { ::close(fd); }
-#endif
 
 bool isUnsafeInFileName(unsigned char c) {
   if (c < 0x20 || c == 0x7F) return true;

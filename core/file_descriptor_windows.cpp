@@ -1,0 +1,29 @@
+// Windows: the C runtime's descriptors, opened by wide name and in binary mode.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include "file_descriptor.h"
+
+namespace getid {
+
+int openForSave(const std::filesystem::path& path) {
+  return ::_wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
+bool createExclusively(const std::filesystem::path& path) {
+  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return false;
+  ::_close(fd);
+  return true;
+}
+
+long writeSome(int fd, const std::uint8_t* data, std::size_t length) {
+  // _write takes an unsigned count.
+  const unsigned chunk = length > 0x40000000 ? 0x40000000u : static_cast<unsigned>(length);
+  return ::_write(fd, data, chunk);
+}
+
+void closeFile(int fd) { ::_close(fd); }
+
+}  // namespace getid
