@@ -1,9 +1,12 @@
 # The device node client: sign-in, node information, pooled connections, proxy, TLS redirects.
-# The words for socket errors: the one platform-specific piece of the client's messages.
+# The platform-specific pieces, one file per concern: the words for socket errors and the
+# keep-alive timing of connections.
 if(WIN32)
-  set(socket_error_text_source ${CMAKE_CURRENT_LIST_DIR}/socket_error_text_windows.cpp)
+  set(client_platform_sources ${CMAKE_CURRENT_LIST_DIR}/socket_error_text_windows.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/keep_alive_windows.cpp)
 else()
-  set(socket_error_text_source ${CMAKE_CURRENT_LIST_DIR}/socket_error_text_posix.cpp)
+  set(client_platform_sources ${CMAKE_CURRENT_LIST_DIR}/socket_error_text_posix.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/keep_alive_posix.cpp)
 endif()
 add_library(getid_device STATIC
   ${CMAKE_CURRENT_LIST_DIR}/body_framing.cpp
@@ -23,7 +26,7 @@ add_library(getid_device STATIC
   ${CMAKE_CURRENT_LIST_DIR}/route.cpp
   ${CMAKE_CURRENT_LIST_DIR}/signin_body.cpp
   ${CMAKE_CURRENT_LIST_DIR}/transport.cpp
-  ${socket_error_text_source})
+  ${client_platform_sources})
 target_include_directories(getid_device
   PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/core
   PRIVATE ${CMAKE_BINARY_DIR}/generated)

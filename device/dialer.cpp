@@ -7,16 +7,6 @@
 #include <charconv>
 #include <vector>
 
-#ifdef _WIN32
-#include <winsock2.h>
-// winsock2.h first: mstcpip.h builds on its types.
-#include <mstcpip.h>
-#else
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#endif
-
 namespace getid::device {
 
 namespace asio = boost::asio;
@@ -48,22 +38,6 @@ Task<std::expected<std::vector<tcp::endpoint>, std::string>> resolve(const std::
 }
 
 }  // namespace
-
-void enableKeepAlive(tcp::socket& socket) {
-  ErrorCode ignored;
-  socket.set_option(tcp::socket::keep_alive(true), ignored);
-#ifdef _WIN32
-  tcp_keepalive values{1, static_cast<ULONG>(kKeepAlivePeriod.count() * 1000),
-                       static_cast<ULONG>(kKeepAlivePeriod.count() * 1000)};
-  DWORD returned = 0;
-  WSAIoctl(socket.native_handle(), SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0,
-           &returned, nullptr, nullptr);
-#else
-  const int seconds = static_cast<int>(kKeepAlivePeriod.count());
-  ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPIDLE, &seconds, sizeof seconds);
-  ::setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_KEEPINTVL, &seconds, sizeof seconds);
-#endif
-}
 
 Task<std::expected<std::shared_ptr<Connection>, std::string>> dial(const std::string& host,
                                                                    const std::string& port,
