@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <boost/asio/steady_timer.hpp>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+
+#include <cerrno>
+#endif
+
 namespace getid::device {
 
 struct ConnectionPool::Idle {
@@ -51,14 +57,21 @@ namespace {
 // already arrived is seen here at once, before a request is written into a dead connection.
 bool quietAndOpen(Connection& connection) {
   auto& socket = connection.socket();
+  char byte;
+#ifdef _WIN32
   ErrorCode ec;
   socket.non_blocking(true, ec);
   if (ec) return false;
-  char byte;
   socket.receive(boost::asio::buffer(&byte, 1), boost::asio::socket_base::message_peek, ec);
   ErrorCode ignored;
   socket.non_blocking(false, ignored);
   return ec == boost::asio::error::would_block;
+#else
+  // One peek that never waits, leaving the socket's own blocking mode alone: a lookup reuses a
+  // pooled connection twice, and each mode switch would be a system call of its own.
+  const ssize_t got = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+#endif
 }
 
 }  // namespace
