@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,6 +156,18 @@ void libqrencodeToPng(benchmark::State& state, const std::string& text) {
   state.counters["png_bytes"] = static_cast<double>(pngBytes);
 }
 
+// Whether both sides hand back the very same file for a text: same symbol, mask and pixels.
+bool samePngBothWays(const std::string& text) {
+  const std::expected<QrSymbol, Error> symbol = makeQrSymbol(text);
+  const std::expected<std::string, Error> ours =
+      symbol ? encodePngBytes(renderQrImage(*symbol)) : std::unexpected(symbol.error());
+  const std::unique_ptr<QRcode, QrcodeFree> code(
+      QRcode_encodeData(static_cast<int>(text.size()),
+                        reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M));
+  std::string theirs;
+  return ours && code && encodeWithSpng(renderPackedRows(*code), theirs) != 0 && *ours == theirs;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +194,10 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark((base + step).c_str(), function, *input.text)
           ->Unit(benchmark::kMicrosecond);
   }
+
+  for (const Input& input : inputs)
+    std::fprintf(stderr, "qr_png/%s: ours and libqrencode+spng give %s PNG bytes\n", input.name,
+                 samePngBothWays(*input.text) ? "the same" : "different");
 
   getid::bench::RunRecorder recorder;
   getid::bench::runBenchmarks(argc, argv, recorder);
