@@ -93,46 +93,60 @@ int bitDepthFor(size_t paletteSize) {
   return 8;
 }
 
-bool isWellFormed(const IndexedImage& image) {
+// Size, palette and pixel count; the indices are checked while the rows are packed.
+bool hasValidShape(const IndexedImage& image) {
   if (image.width <= 0 || image.height <= 0) return false;
   if (image.palette.empty() || image.palette.size() > 256) return false;
-  if (image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
-    return false;
+  return image.pixels.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+}
+
+bool indicesInPalette(const IndexedImage& image) {
   // The largest index alone decides; a loop without early exit or position vectorises.
   std::uint8_t highest = 0;
   for (const std::uint8_t index : image.pixels) highest = std::max(highest, index);
   return highest < image.palette.size();
 }
 
+struct PackedRows {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t indexBits = 0;  // every index ORed together: no index is larger
+};
+
 // PNG rows of palette indices at `Depth` bits, leftmost pixel in the most significant bits.
 template <int Depth>
-std::vector<std::uint8_t> packRows(const IndexedImage& image) {
+PackedRows packRows(const IndexedImage& image) {
   constexpr int kPerByte = 8 / Depth;
   const size_t width = static_cast<size_t>(image.width);
   const size_t rowBytes = (width * Depth + 7) / 8;
-  std::vector<std::uint8_t> packed(rowBytes * image.height, 0);
+  PackedRows packed;
+  packed.bytes.assign(rowBytes * image.height, 0);
+  std::uint64_t eightBits = 0;
   for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
     const std::uint8_t* in = image.pixels.data() + width * y;
-    std::uint8_t* row = packed.data() + rowBytes * y;
+    std::uint8_t* row = packed.bytes.data() + rowBytes * y;
     size_t x = 0;
     if constexpr (Depth == 1 && std::endian::native == std::endian::little) {
       // Eight indices of 0 or 1 at once: the multiplication moves byte k's bit to bit 63 - k,
-      // each product bit landing apart from the others, so no carries mix them.
+      // each product bit landing apart from the others, so no carries mix them. Other index
+      // values give wrong bits, but the image is refused then.
       for (; x + 8 <= width; x += 8) {
         std::uint64_t eight;
         std::memcpy(&eight, in + x, sizeof eight);
+        eightBits |= eight;
         row[x / 8] = static_cast<std::uint8_t>((eight * 0x8040201008040201u) >> 56);
       }
     }
     for (; x < width; ++x) {
       const int shift = 8 - Depth * (static_cast<int>(x % kPerByte) + 1);
       row[x / kPerByte] |= static_cast<std::uint8_t>(in[x] << shift);
+      packed.indexBits |= in[x];
     }
   }
+  for (int byte = 0; byte < 8; ++byte) packed.indexBits |= static_cast<std::uint8_t>(eightBits >> (8 * byte));
   return packed;
 }
 
-std::vector<std::uint8_t> packRows(const IndexedImage& image, int depth) {
+PackedRows packRows(const IndexedImage& image, int depth) {
   switch (depth) {
     case 1: return packRows<1>(image);
     case 2: return packRows<2>(image);
@@ -148,12 +162,17 @@ std::expected<void, Error> spngError(int code) {
 }  // namespace
 
 std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& sink) {
-  if (!isWellFormed(image)) return std::unexpected(Error{"invalid image"});
+  if (!hasValidShape(image)) return std::unexpected(Error{"invalid image"});
+  const int depth = bitDepthFor(image.palette.size());
+  // An OR of the indices below the palette size bounds them all; only an image that fails
+  // that test has its indices compared one by one.
+  const PackedRows rows = packRows(image, depth);
+  if (rows.indexBits >= image.palette.size() && !indicesInPalette(image))
+    return std::unexpected(Error{"invalid image"});
   const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) return std::unexpected(Error{"out of memory"});
 
   ChunkedSink chunked(sink);
-  const int depth = bitDepthFor(image.palette.size());
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(image.width);
   ihdr.height = static_cast<std::uint32_t>(image.height);
@@ -171,8 +190,7 @@ std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& s
                          spng_set_ihdr(ctx.get(), &ihdr), spng_set_plte(ctx.get(), &plte)})
     if (code != 0) return spngError(code);
 
-  const std::vector<std::uint8_t> rows = packRows(image, depth);
-  const int code = spng_encode_image(ctx.get(), rows.data(), rows.size(), SPNG_FMT_PNG,
+  const int code = spng_encode_image(ctx.get(), rows.bytes.data(), rows.bytes.size(), SPNG_FMT_PNG,
                                      SPNG_ENCODE_FINALIZE);
   if (code == 0) chunked.flush();
   if (chunked.failure()) return std::unexpected(*chunked.failure());

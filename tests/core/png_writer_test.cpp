@@ -215,11 +215,15 @@ TEST(PngWriter, MalformedImagesAreRefusedWithoutOutput) {
   shortPixels.pixels.pop_back();
   IndexedImage indexOutsidePalette = patternImage(4, 4, 2);
   indexOutsidePalette.pixels[5] = 2;
+  // Eight indices of a one-bit row are packed at once; a bad one among them is still seen.
+  IndexedImage indexOutsidePaletteInAWideRow = patternImage(24, 2, 2);
+  indexOutsidePaletteInAWideRow.pixels[13] = 3;
   IndexedImage noPalette = patternImage(4, 4, 1);
   noPalette.palette.clear();
   const std::vector<Case> cases = {
       {"fewer pixels than width x height", shortPixels},
       {"index outside the palette", indexOutsidePalette},
+      {"index outside the palette among eight packed at once", indexOutsidePaletteInAWideRow},
       {"no palette", noPalette},
       {"empty image", IndexedImage{}},
   };
