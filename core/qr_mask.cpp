@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -17,10 +18,12 @@ int countBits(std::uint64_t v) {
   return static_cast<int>((v * 0x0101010101010101u) >> 56);
 }
 
-// One row or column as bits, module i in bit i % 64 of word i / 64; lines are at most 177
-// modules long. Each rule becomes a few word operations per line instead of a loop per module.
+// One row or column as bits, module i in bit i % 64 of word i / 64, in W words: lines are at
+// most 177 modules long, most symbols' at most 64. Each rule becomes a few word operations per
+// line instead of a loop per module.
+template <std::size_t W>
 struct LineBits {
-  static constexpr std::size_t kWords = 3;
+  static constexpr std::size_t kWords = W;
   std::array<std::uint64_t, kWords> w{};
 
   bool test(std::size_t i) const { return (w[i / 64] >> (i % 64)) & 1; }
@@ -45,14 +48,23 @@ struct LineBits {
     for (std::uint64_t& word : a.w) word = ~word;
     return a;
   }
-  int count() const { return countBits(w[0]) + countBits(w[1]) + countBits(w[2]); }
-  bool any() const { return (w[0] | w[1] | w[2]) != 0; }
+  int count() const {
+    int n = 0;
+    for (const std::uint64_t word : w) n += countBits(word);
+    return n;
+  }
+  bool any() const {
+    std::uint64_t all = 0;
+    for (const std::uint64_t word : w) all |= word;
+    return all != 0;
+  }
 };
 
 // Bits 0 .. n - 1 set: where in a line something that needs `size - n` modules after it fits.
-LineBits firstBits(std::size_t n) {
-  LineBits r;
-  for (std::size_t i = 0; i < LineBits::kWords; ++i) {
+template <std::size_t W>
+LineBits<W> firstBits(std::size_t n) {
+  LineBits<W> r;
+  for (std::size_t i = 0; i < W; ++i) {
     const std::size_t from = i * 64;
     if (n >= from + 64)
       r.w[i] = ~std::uint64_t{0};
@@ -64,6 +76,7 @@ LineBits firstBits(std::size_t n) {
 
 // The grid's rows as bits, dark = 1 (any nonzero module is dark). Columns are read through
 // the rows: one word operation on rows y and y + 1 handles up to 64 columns at once.
+template <std::size_t W>
 class Lines {
  public:
   explicit Lines(const ModuleGrid& grid) : size_(static_cast<std::size_t>(grid.size)), rows_(size_) {
@@ -73,53 +86,57 @@ class Lines {
         rows_[y].w[x / 64] |= std::uint64_t{row[x] != 0} << (x % 64);
     }
   }
-  Lines(std::vector<LineBits> rows, std::size_t size) : size_(size), rows_(std::move(rows)) {}
+  Lines(std::vector<LineBits<W>> rows, std::size_t size) : size_(size), rows_(std::move(rows)) {}
   std::size_t size() const { return size_; }
-  const std::vector<LineBits>& rows() const { return rows_; }
+  const std::vector<LineBits<W>>& rows() const { return rows_; }
   bool dark(std::size_t x, std::size_t y) const { return rows_[y].test(x); }
 
  private:
   std::size_t size_;
-  std::vector<LineBits> rows_;
+  std::vector<LineBits<W>> rows_;
 };
 
 // Bit i set where module i equals module i + 1 (i < size - 1).
-LineBits sameAsNext(const LineBits& m, std::size_t size) {
-  return ~(m ^ m.shifted(1)) & firstBits(size > 0 ? size - 1 : 0);
+template <std::size_t W>
+LineBits<W> sameAsNext(const LineBits<W>& m, std::size_t size) {
+  return ~(m ^ m.shifted(1)) & firstBits<W>(size > 0 ? size - 1 : 0);
 }
 
 // A maximal run of L >= 5 scores L - 2: one for each of its L - 4 windows of five equal
 // modules, and two more at the window where the run starts.
-int runsIn(const LineBits& m, std::size_t size) {
+template <std::size_t W>
+int runsIn(const LineBits<W>& m, std::size_t size) {
   if (size < 5) return 0;
-  const LineBits same = sameAsNext(m, size);
-  const LineBits windows = same & same.shifted(1) & same.shifted(2) & same.shifted(3);
+  const LineBits<W> same = sameAsNext(m, size);
+  const LineBits<W> windows = same & same.shifted(1) & same.shifted(2) & same.shifted(3);
   // A window starts a run at module 0 or where module i - 1 differs from module i.
-  LineBits sameAsPrevious;
-  for (std::size_t i = 0; i < LineBits::kWords; ++i)
+  LineBits<W> sameAsPrevious;
+  for (std::size_t i = 0; i < W; ++i)
     sameAsPrevious.w[i] = same.w[i] << 1 | (i > 0 ? same.w[i - 1] >> 63 : 0);
-  const LineBits starts = windows & ~sameAsPrevious;
+  const LineBits<W> starts = windows & ~sameAsPrevious;
   return windows.count() + 2 * starts.count();
 }
 
-int runsInRows(const Lines& lines) {
+template <std::size_t W>
+int runsInRows(const Lines<W>& lines) {
   int score = 0;
-  for (const LineBits& row : lines.rows()) score += runsIn(row, lines.size());
+  for (const LineBits<W>& row : lines.rows()) score += runsIn(row, lines.size());
   return score;
 }
 
 // The same count down every column at once: bit x of same[y] says whether rows y and y + 1
 // agree in column x.
-int runsInColumns(const Lines& lines) {
+template <std::size_t W>
+int runsInColumns(const Lines<W>& lines) {
   const std::size_t size = lines.size();
   if (size < 5) return 0;
-  const std::vector<LineBits>& rows = lines.rows();
-  const LineBits columns = firstBits(size);
-  std::vector<LineBits> same(size - 1);
+  const std::vector<LineBits<W>>& rows = lines.rows();
+  const LineBits<W> columns = firstBits<W>(size);
+  std::vector<LineBits<W>> same(size - 1);
   for (std::size_t y = 0; y + 1 < size; ++y) same[y] = ~(rows[y] ^ rows[y + 1]) & columns;
   int windows = 0, starts = 0;
   for (std::size_t y = 0; y + 4 < size; ++y) {
-    const LineBits window = same[y] & same[y + 1] & same[y + 2] & same[y + 3];
+    const LineBits<W> window = same[y] & same[y + 1] & same[y + 2] & same[y + 3];
     windows += window.count();
     starts += (y == 0 ? window : window & ~same[y - 1]).count();
   }
@@ -136,10 +153,11 @@ constexpr unsigned kAfterMatch = 0b000'1111'1111;       // three light, eight da
 // Whether the line holds D L D D D L D anywhere. Every pattern the window can match holds it,
 // and the first match of a line is made of the line's own modules (the reset's come after), so
 // a line without it scores nothing. Most lines have none.
-bool holdsFinderCore(const LineBits& m, std::size_t size) {
+template <std::size_t W>
+bool holdsFinderCore(const LineBits<W>& m, std::size_t size) {
   if (size < 7) return false;
-  const LineBits core = m & ~m.shifted(1) & m.shifted(2) & m.shifted(3) & m.shifted(4) &
-                        ~m.shifted(5) & m.shifted(6) & firstBits(size - 6);
+  const LineBits<W> core = m & ~m.shifted(1) & m.shifted(2) & m.shifted(3) & m.shifted(4) &
+                        ~m.shifted(5) & m.shifted(6) & firstBits<W>(size - 6);
   return core.any();
 }
 
@@ -160,23 +178,25 @@ int finderLikeAlong(std::size_t size, Module module) {
   return score;
 }
 
-int finderLikeInRows(const Lines& lines) {
+template <std::size_t W>
+int finderLikeInRows(const Lines<W>& lines) {
   int score = 0;
-  for (const LineBits& row : lines.rows())
+  for (const LineBits<W>& row : lines.rows())
     if (holdsFinderCore(row, lines.size()))
       score += finderLikeAlong(lines.size(), [&](std::size_t i) { return row.test(i); });
   return score;
 }
 
 // Columns holding the core are found for all columns at once, then read one by one.
-int finderLikeInColumns(const Lines& lines) {
+template <std::size_t W>
+int finderLikeInColumns(const Lines<W>& lines) {
   const std::size_t size = lines.size();
   if (size < 7) return 0;
-  const std::vector<LineBits>& r = lines.rows();
-  LineBits withCore;
+  const std::vector<LineBits<W>>& r = lines.rows();
+  LineBits<W> withCore;
   for (std::size_t y = 0; y + 7 <= size; ++y) {
-    const LineBits core = r[y] & ~r[y + 1] & r[y + 2] & r[y + 3] & r[y + 4] & ~r[y + 5] & r[y + 6];
-    for (std::size_t i = 0; i < LineBits::kWords; ++i) withCore.w[i] |= core.w[i];
+    const LineBits<W> core = r[y] & ~r[y + 1] & r[y + 2] & r[y + 3] & r[y + 4] & ~r[y + 5] & r[y + 6];
+    for (std::size_t i = 0; i < W; ++i) withCore.w[i] |= core.w[i];
   }
   int score = 0;
   for (std::size_t x = 0; x < size; ++x)
@@ -186,22 +206,24 @@ int finderLikeInColumns(const Lines& lines) {
 }
 
 // A square at (x, y): the rows agree at x and x + 1, and the top row's x equals its x + 1.
-int blocksIn(const Lines& lines) {
+template <std::size_t W>
+int blocksIn(const Lines<W>& lines) {
   const std::size_t size = lines.size();
   if (size < 2) return 0;
   int squares = 0;
   for (std::size_t y = 0; y + 1 < size; ++y) {
-    const LineBits& top = lines.rows()[y];
-    const LineBits agree = ~(top ^ lines.rows()[y + 1]);
+    const LineBits<W>& top = lines.rows()[y];
+    const LineBits<W> agree = ~(top ^ lines.rows()[y + 1]);
     squares += (agree & agree.shifted(1) & sameAsNext(top, size)).count();
   }
   return 3 * squares;
 }
 
-int balanceOf(const Lines& lines) {
+template <std::size_t W>
+int balanceOf(const Lines<W>& lines) {
   const long total = static_cast<long>(lines.size() * lines.size());
   long dark = 0;
-  for (const LineBits& row : lines.rows()) dark += row.count();
+  for (const LineBits<W>& row : lines.rows()) dark += row.count();
   const long step = total / 20;
   if (step == 0) return 0;  // only grids smaller than any symbol
   return static_cast<int>(10 * (std::labs(total / 2 - dark) / step));
@@ -270,7 +292,8 @@ void drawFormat(int mask, int size, std::uint8_t* out) {
   for (int i = 8; i < 15; ++i) set(8, size - 15 + i, i);
 }
 
-int penaltyOf(const Lines& lines) {
+template <std::size_t W>
+int penaltyOf(const Lines<W>& lines) {
   return runsInRows(lines) + runsInColumns(lines) + blocksIn(lines) + finderLikeInRows(lines) +
          finderLikeInColumns(lines) + balanceOf(lines);
 }
@@ -290,13 +313,13 @@ bool invertsAt(int mask, int x, int y) {
 
 // Every mask repeats down the rows every 12 (it reads y through y % 2, y / 2 % 2 and y % 3):
 // each mask's modules to invert for the twelve row phases, over the widest line.
-using MaskRows = std::array<std::array<LineBits, 12>, 8>;
+using MaskRows = std::array<std::array<LineBits<3>, 12>, 8>;
 const MaskRows& maskRows() {
   static const MaskRows rows = [] {
     MaskRows made{};
     for (int mask = 0; mask < 8; ++mask)
       for (int phase = 0; phase < 12; ++phase)
-        for (int x = 0; x < static_cast<int>(LineBits::kWords * 64); ++x)
+        for (int x = 0; x < 3 * 64; ++x)
           if (invertsAt(mask, x, phase))
             made[static_cast<std::size_t>(mask)][static_cast<std::size_t>(phase)]
                 .w[static_cast<std::size_t>(x / 64)] |= std::uint64_t{1} << (x % 64);
@@ -305,23 +328,41 @@ const MaskRows& maskRows() {
   return rows;
 }
 
+// Calls rule with the fewest words per line that hold `size` modules.
+template <typename Rule>
+int withWordsFor(int size, Rule rule) {
+  if (size <= 64) return rule(std::integral_constant<std::size_t, 1>{});
+  if (size <= 128) return rule(std::integral_constant<std::size_t, 2>{});
+  return rule(std::integral_constant<std::size_t, 3>{});
+}
+
 }  // namespace
 
 int penaltyRuns(const ModuleGrid& grid) {
-  const Lines lines(grid);
-  return runsInRows(lines) + runsInColumns(lines);
+  return withWordsFor(grid.size, [&](auto words) {
+    const Lines<decltype(words)::value> lines(grid);
+    return runsInRows(lines) + runsInColumns(lines);
+  });
 }
 
-int penaltyBlocks(const ModuleGrid& grid) { return blocksIn(Lines(grid)); }
+int penaltyBlocks(const ModuleGrid& grid) {
+  return withWordsFor(grid.size, [&](auto words) { return blocksIn(Lines<decltype(words)::value>(grid)); });
+}
 
 int penaltyFinderLike(const ModuleGrid& grid) {
-  const Lines lines(grid);
-  return finderLikeInRows(lines) + finderLikeInColumns(lines);
+  return withWordsFor(grid.size, [&](auto words) {
+    const Lines<decltype(words)::value> lines(grid);
+    return finderLikeInRows(lines) + finderLikeInColumns(lines);
+  });
 }
 
-int penaltyBalance(const ModuleGrid& grid) { return balanceOf(Lines(grid)); }
+int penaltyBalance(const ModuleGrid& grid) {
+  return withWordsFor(grid.size, [&](auto words) { return balanceOf(Lines<decltype(words)::value>(grid)); });
+}
 
-int maskPenalty(const ModuleGrid& grid) { return penaltyOf(Lines(grid)); }
+int maskPenalty(const ModuleGrid& grid) {
+  return withWordsFor(grid.size, [&](auto words) { return penaltyOf(Lines<decltype(words)::value>(grid)); });
+}
 
 // Row and column centres of the alignment patterns of a version (none for version 1).
 std::vector<int> qrAlignmentCentres(int version) {
@@ -389,27 +430,30 @@ void QrMasking::fillRows() {
 }
 
 int QrMasking::penalty(int mask) const {
-  const std::size_t size = static_cast<std::size_t>(size_);
-  const std::array<LineBits, 12>& inverted = maskRows()[static_cast<std::size_t>(mask)];
-  std::vector<LineBits> rows(size);
-  for (std::size_t y = 0; y < size; ++y)
-    for (std::size_t i = 0; i < LineBits::kWords; ++i)
-      rows[y].w[i] = unmaskedRows_[y][i] ^ (inverted[y % 12].w[i] & dataRows_[y][i]);
-  // The format information, as drawFormat writes it.
-  const int bits = formatBits(mask);
-  const auto set = [&](int x, int y, int bit) {
-    std::uint64_t& word = rows[static_cast<std::size_t>(y)].w[static_cast<std::size_t>(x / 64)];
-    const std::uint64_t module = std::uint64_t{1} << (x % 64);
-    word = (bits >> bit) & 1 ? word | module : word & ~module;
-  };
-  for (int i = 0; i <= 5; ++i) set(8, i, i);
-  set(8, 7, 6);
-  set(8, 8, 7);
-  set(7, 8, 8);
-  for (int i = 9; i < 15; ++i) set(14 - i, 8, i);
-  for (int i = 0; i < 8; ++i) set(size_ - 1 - i, 8, i);
-  for (int i = 8; i < 15; ++i) set(8, size_ - 15 + i, i);
-  return penaltyOf(Lines(std::move(rows), size));
+  return withWordsFor(size_, [&](auto words) {
+    constexpr std::size_t W = decltype(words)::value;
+    const std::size_t size = static_cast<std::size_t>(size_);
+    const std::array<LineBits<3>, 12>& inverted = maskRows()[static_cast<std::size_t>(mask)];
+    std::vector<LineBits<W>> rows(size);
+    for (std::size_t y = 0; y < size; ++y)
+      for (std::size_t i = 0; i < W; ++i)
+        rows[y].w[i] = unmaskedRows_[y][i] ^ (inverted[y % 12].w[i] & dataRows_[y][i]);
+    // The format information, as drawFormat writes it.
+    const int bits = formatBits(mask);
+    const auto set = [&](int x, int y, int bit) {
+      std::uint64_t& word = rows[static_cast<std::size_t>(y)].w[static_cast<std::size_t>(x / 64)];
+      const std::uint64_t module = std::uint64_t{1} << (x % 64);
+      word = (bits >> bit) & 1 ? word | module : word & ~module;
+    };
+    for (int i = 0; i <= 5; ++i) set(8, i, i);
+    set(8, 7, 6);
+    set(8, 8, 7);
+    set(7, 8, 8);
+    for (int i = 9; i < 15; ++i) set(14 - i, 8, i);
+    for (int i = 0; i < 8; ++i) set(size_ - 1 - i, 8, i);
+    for (int i = 8; i < 15; ++i) set(8, size_ - 15 + i, i);
+    return penaltyOf(Lines<W>(std::move(rows), size));
+  });
 }
 
 QrMasking QrMasking::fromUnmasked(int version, std::vector<std::uint8_t> modules) {

@@ -93,6 +93,7 @@ TEST(MaskPenalty, RunsOfFiveOrMoreScoreLengthMinusTwo) {
       {"rows and columns", Grid({".....", ".....", ".....", ".....", "....."}), 30},
       // Modules 58–69 dark in a line of 70: the run crosses from one 64-module word into the next.
       {"run across modules 63 and 64", checkerboardWithRow(70, 0, checkerRowDarkFrom(70, 58)), 10},
+      {"run across modules 127 and 128", checkerboardWithRow(140, 0, checkerRowDarkFrom(140, 122)), 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,6 +151,7 @@ TEST(MaskPenalty, FinderLikePatternsThroughTheWindow) {
       {"no pattern", 11, "#.#.#.#.#.#", 0},
       // Light modules 56–59 and the pattern on 60–66, across the 64-module word boundary.
       {"pattern across modules 63 and 64", 80, std::string(60, '.') + "#.###.#" + std::string(13, '.'), 40},
+      {"pattern across modules 127 and 128", 140, std::string(124, '.') + "#.###.#" + std::string(9, '.'), 40},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
