@@ -1,12 +1,14 @@
 # The device node client: sign-in, node information, pooled connections, proxy, TLS redirects.
-# The platform-specific pieces, one file per concern: the words for socket errors and the
-# keep-alive timing of connections.
+# The platform-specific pieces, one file per concern: the words for socket errors, the
+# keep-alive timing of connections and the no-wait peek at a pooled one.
 if(WIN32)
   set(client_platform_sources ${CMAKE_CURRENT_LIST_DIR}/socket_error_text_windows.cpp
-                              ${CMAKE_CURRENT_LIST_DIR}/keep_alive_windows.cpp)
+                              ${CMAKE_CURRENT_LIST_DIR}/keep_alive_windows.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/socket_peek_windows.cpp)
 else()
   set(client_platform_sources ${CMAKE_CURRENT_LIST_DIR}/socket_error_text_posix.cpp
-                              ${CMAKE_CURRENT_LIST_DIR}/keep_alive_posix.cpp)
+                              ${CMAKE_CURRENT_LIST_DIR}/keep_alive_posix.cpp
+                              ${CMAKE_CURRENT_LIST_DIR}/socket_peek_posix.cpp)
 endif()
 add_library(getid_device STATIC
   ${CMAKE_CURRENT_LIST_DIR}/body_framing.cpp

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <boost/asio/steady_timer.hpp>
 
-#ifndef _WIN32
-#include <sys/socket.h>
-
-#include <cerrno>
-#endif
+#include "socket_peek.h"
 
 namespace getid::device {
 
@@ -51,31 +47,6 @@ void ConnectionPool::watch(Idle& idle) {
                                        });
 }
 
-namespace {
-
-// The watch below learns of a close only when the event loop next turns; a close that has
-// already arrived is seen here at once, before a request is written into a dead connection.
-bool quietAndOpen(Connection& connection) {
-  auto& socket = connection.socket();
-  char byte;
-#ifdef _WIN32
-  ErrorCode ec;
-  socket.non_blocking(true, ec);
-  if (ec) return false;
-  socket.receive(boost::asio::buffer(&byte, 1), boost::asio::socket_base::message_peek, ec);
-  ErrorCode ignored;
-  socket.non_blocking(false, ignored);
-  return ec == boost::asio::error::would_block;
-#else
-  // One peek that never waits, leaving the socket's own blocking mode alone: a lookup reuses a
-  // pooled connection twice, and each mode switch would be a system call of its own.
-  const ssize_t got = ::recv(socket.native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-  return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-#endif
-}
-
-}  // namespace
-
 std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
   for (auto it = idle_.rbegin(); it != idle_.rend();) {
     if (it->connection->poolKey != key) {
@@ -84,7 +55,9 @@ std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
     }
     auto connection = it->connection;
     it = std::make_reverse_iterator(release(std::next(it).base()));
-    if (!quietAndOpen(*connection)) {
+    // The watch learns of a close only when the event loop next turns; a close that has already
+    // arrived is seen here at once, before a request is written into a dead connection.
+    if (!quietAndOpen(connection->socket())) {
       connection->close();
       continue;
     }
