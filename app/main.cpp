@@ -5,16 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "desktop.h"
 #include "device_lookup.h"
 #include "lookup_window.h"
 #include "preferences_store.h"
 #include "storage.h"
 #include "theme.h"
 #include "theme_setting.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -23,10 +20,7 @@ QtMessageHandler toolkitMessageHandler = nullptr;
 [[noreturn]] void failWindowCreation(const QString& cause) {
   const QString text = QStringLiteral("Window creation error: ") + cause;
   std::fprintf(stderr, "getid: %s\n", text.toLocal8Bit().constData());
-#ifdef _WIN32
-  ::MessageBoxW(nullptr, reinterpret_cast<const wchar_t*>(text.utf16()), L"getid",
-                MB_OK | MB_ICONERROR);
-#endif
+  getid::showStartFailure(text);
   std::fflush(nullptr);
   std::_Exit(1);
 }

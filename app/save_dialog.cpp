@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +19,7 @@
 #include <string>
 #include <system_error>
 
+#include "dialog_paths.h"
 #include "error_dialog.h"
 #include "storage.h"
 #include "toolkit_texts.h"
@@ -40,33 +40,6 @@ namespace {
 QString text(ToolkitText which) {
   const std::string_view t = toolkitText(which);
   return QString::fromUtf8(t.data(), static_cast<qsizetype>(t.size()));
-}
-
-QString fromPath(const fs::path& path) {
-#ifdef _WIN32
-  return QDir::fromNativeSeparators(QString::fromStdWString(path.native()));
-#else
-  return QFile::decodeName(QByteArray::fromStdString(path.native()));
-#endif
-}
-
-fs::path toPath(const QString& path) {
-#ifdef _WIN32
-  return fs::path(QDir::toNativeSeparators(path).toStdWString());
-#else
-  return fs::path(QFile::encodeName(path).toStdString());
-#endif
-}
-
-// The user's home folder; empty when it cannot be found out (then it is only logged).
-QString homeFolder() {
-#ifdef _WIN32
-  return QDir::homePath();
-#else
-  const QString home = qEnvironmentVariable("HOME");
-  if (home.isEmpty()) qWarning("save dialog: the home folder is unknown (HOME is not set)");
-  return home;
-#endif
 }
 
 QString workingFolder() {

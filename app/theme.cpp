@@ -4,12 +4,8 @@
 #include <QStyle>
 #include <QWidget>
 
+#include "desktop.h"
 #include "theme_setting.h"
-
-#ifdef _WIN32
-#include <dwmapi.h>
-#include <windows.h>
-#endif
 
 namespace getid {
 namespace {
@@ -88,14 +84,6 @@ void Theme::refresh() {
   QApplication::setPalette(dark ? darkPalette() : lightPalette());
 }
 
-void Theme::applyTitleBar([[maybe_unused]] QWidget& window) const {
-#ifdef _WIN32
-  const std::optional<bool> light = systemSetting_ ? systemSetting_() : std::nullopt;
-  const BOOL dark = light.has_value() && !*light;
-  constexpr DWORD kUseImmersiveDarkMode = 20;  // DWMWA_USE_IMMERSIVE_DARK_MODE
-  ::DwmSetWindowAttribute(reinterpret_cast<HWND>(window.winId()), kUseImmersiveDarkMode, &dark,
-                          sizeof dark);
-#endif
-}
+void Theme::applyTitleBar(QWidget& window) const { applySystemTitleBar(window, systemSetting_); }
 
 }  // namespace getid

@@ -1,4 +1,10 @@
 # The lookup window: everything but main() in getid_app_lib, so the tests drive the real window.
+# What it asks of the desktop beyond Qt (title bar, start-failure box) is one file per platform.
+if(WIN32)
+  set(desktop_source ${CMAKE_CURRENT_LIST_DIR}/desktop_windows.cpp)
+else()
+  set(desktop_source ${CMAKE_CURRENT_LIST_DIR}/desktop_posix.cpp)
+endif()
 add_library(getid_app_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/address_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/device_lookup.cpp
@@ -10,7 +16,8 @@ add_library(getid_app_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/read_only_entry.cpp
   ${CMAKE_CURRENT_LIST_DIR}/status_label.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ui_scale.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/ui_scale.cpp
+  ${desktop_source})
 target_include_directories(getid_app_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(getid_app_lib PUBLIC
   getid_core getid_core_theme getid_core_prefs getid_device getid_save getid_toolkit_texts
