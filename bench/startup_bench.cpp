@@ -1,10 +1,10 @@
 // Start-up to the first painted window, and resident memory once started: the getid window
-// against a bare Qt window with one label, both headless and measured from outside.
+// against a bare Qt window with one label, both on Qt's headless "offscreen" platform and
+// measured from outside.
 //
-// Both run on Qt's "minimal" platform, a headless raster platform like "offscreen" whose
-// backing store, with QT_DEBUG_BACKINGSTORE set, reports on standard error each time a painted
-// frame is flushed to the screen. The first such line is the first paint; neither program needs
-// a hook of its own.
+// With the toolkit's widget-painting log category on, the repaint manager reports each region
+// it hands to the window's backing store ("Flushing QRegion(...) of ..."), just before the
+// flush. The first such line is the first paint; neither program needs a hook of its own.
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -30,10 +30,9 @@ constexpr auto kPaintLimit = 10s;
 constexpr auto kSettle = 300ms;
 // Starts timed per repetition; the first start of each is not timed (page cache, storage folder).
 constexpr int kStarts = 8;
-constexpr std::string_view kFlushLine = "QMinimalBackingStore::flush()";
+constexpr std::string_view kFlushLine = "qt.widgets.painting: Flushing QRegion(";
 
-// A home, data, config and runtime folder of our own, and a working folder for the backing
-// store's debug output.
+// A home, data, config and runtime folder of our own, and a working folder to start in.
 struct Sandbox {
   std::filesystem::path root;
 
@@ -42,14 +41,7 @@ struct Sandbox {
     root = ::mkdtemp(pattern.data());
     std::filesystem::create_directories(root / "runtime");
     std::filesystem::permissions(root / "runtime", std::filesystem::perms::owner_all);
-    // The debug backing store saves every flushed frame as outputNNNN.png in the working folder.
-    // Folders of those names make each save fail at once, so it costs neither program time nor
-    // memory after the frame it reports.
-    for (int i = 0; i < 100; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "output%04d.png", i);
-      std::filesystem::create_directories(root / "work" / name);
-    }
+    std::filesystem::create_directories(root / "work");
   }
   ~Sandbox() {
     std::error_code ignored;
@@ -62,8 +54,11 @@ struct Sandbox {
             "XDG_CONFIG_HOME=" + (root / "config").string(),
             "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
             "USERPROFILE=" + root.string(),
-            "QT_QPA_PLATFORM=minimal:enable_fonts",
-            "QT_DEBUG_BACKINGSTORE=1"};
+            "QT_QPA_PLATFORM=offscreen",
+            // The repaint manager logs at info level; no other category is switched on, and
+            // the line format is fixed whatever the caller's environment says.
+            "QT_LOGGING_RULES=qt.widgets.painting.info=true",
+            "QT_MESSAGE_PATTERN=%{category}: %{message}"};
   }
 };
 
