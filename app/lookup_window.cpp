@@ -89,9 +89,9 @@ int LookupWindow::unitsToPixels(double units) const {
 }
 
 void LookupWindow::applyScale() {
-  const double monitorScaling = screen() ? screen()->devicePixelRatio() : 1.0;
-  scale_ = windowScale(monitorScaling, readUserSettings(settingsFile_).scale);
-  unitFactor_ = unitFactor(scale_, monitorScaling);
+  monitorScaling_ = screen() ? screen()->devicePixelRatio() : 1.0;
+  scale_ = windowScale(monitorScaling_, readUserSettings(settingsFile_).scale);
+  unitFactor_ = unitFactor(scale_, monitorScaling_);
 
   QFont textFont = font();
   textFont.setPixelSize(unitsToPixels(kTextSize));
@@ -152,6 +152,13 @@ void LookupWindow::followScreen() {
 
 void LookupWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  // The scale was taken on the screen the window was built for; the window system may open it
+  // on a monitor of another density. Then it takes that monitor's scale and opens at the start
+  // size in it (this runs before the window appears).
+  if (!screenFollowed_ && screen() && screen()->devicePixelRatio() != monitorScaling_) {
+    applyScale();
+    resize(unitsToPixels(kStartWidth), unitsToPixels(kStartHeight));
+  }
   followScreen();
   limitStatusWidth();
 }

@@ -76,6 +76,7 @@ class LookupWindow : public QWidget {
   std::function<void()> getIdPressHandler_;  // what getIdButton runs when pressed
   double scale_ = 1.0;
   double unitFactor_ = 1.0;
+  double monitorScaling_ = 1.0;  // the device pixel ratio that the scale was taken at
   bool screenFollowed_ = false;
 };
 

@@ -35,6 +35,25 @@ TEST(WindowOnTwoScreens, MovingToADenserMonitorTakesTheScaleAgain) {
   EXPECT_EQ(window->qrImage()->height(), 256);
 }
 
+// The window is built on the first screen but opens on the second, where it is placed.
+TEST(WindowOnTwoScreens, OpeningOnTheDenserMonitorTakesItsScaleAndStartSize) {
+  const QList<QScreen*> screens = QGuiApplication::screens();
+  ASSERT_EQ(screens.size(), 2);
+  ScriptedLookup lookup;
+  TestWindow window(lookup.function());
+  window->move(1700, 100);
+  ASSERT_TRUE(window.showActive());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window->screen(), screens[1]);
+  ASSERT_DOUBLE_EQ(window->devicePixelRatioF(), 1.25);
+  EXPECT_DOUBLE_EQ(window->scale(), 1.3);
+  const double ratio = window->devicePixelRatioF();
+  EXPECT_NEAR(window->font().pixelSize() * ratio, 14 * 1.3, ratio);
+  EXPECT_NEAR(window->qrImage()->height() * ratio, 256 * 1.3, ratio);
+  EXPECT_NEAR(window->width() * ratio, 600 * 1.3, ratio);
+  EXPECT_NEAR(window->height() * ratio, 800 * 1.3, ratio);
+}
+
 }  // namespace
 }  // namespace getid::test
 
