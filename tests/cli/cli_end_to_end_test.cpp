@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,19 +155,38 @@ TEST_F(CliEndToEnd, BatchOf64StaysInInputOrderWhileFinishingOutOfOrder) {
 
 // Lookups in flight over all devices: a sign-in request starts one, its node-information request
 // ends it (the client sends that as soon as the sign-in is answered).
+// The first sign-ins are held until `target` of them are in flight, or at most kFirstRoundHold
+// after the first one came, so how quickly a busy machine lets the client send them cannot lower
+// the peak; from then on each answer waits `signinDelay`, time enough for a lookup beyond the
+// limit to show. The hold plus that delay stays well inside the client's 2-second sign-in limit.
 struct InFlight {
+  explicit InFlight(int target) : target(target) {}
+  const int target;
   std::mutex mutex;
+  std::condition_variable changed;
   int now = 0, peak = 0;
+  bool released = false;
+  std::optional<std::chrono::steady_clock::time_point> holdUntil;
 };
+
+constexpr std::chrono::milliseconds kFirstRoundHold{1500};
 
 tools::Scenario counted(tools::Scenario inner, std::shared_ptr<InFlight> flight,
                         std::chrono::milliseconds signinDelay) {
   return [inner = std::move(inner), flight, signinDelay](const tools::RecordedRequest& request) {
     const bool signin = request.target == "/api/signin";
     {
-      std::lock_guard lock(flight->mutex);
+      std::unique_lock lock(flight->mutex);
       flight->now += signin ? 1 : -1;
       flight->peak = std::max(flight->peak, flight->now);
+      if (signin && !flight->released) {
+        if (!flight->holdUntil) flight->holdUntil = std::chrono::steady_clock::now() + kFirstRoundHold;
+        // Each device has its own server thread, so holding this one keeps no other device waiting.
+        flight->changed.wait_until(lock, *flight->holdUntil,
+                                   [&] { return flight->released || flight->now >= flight->target; });
+        flight->released = true;
+        flight->changed.notify_all();
+      }
     }
     Reply reply = inner(request);
     if (signin) reply.delay = signinDelay;
@@ -188,7 +209,7 @@ TEST_F(CliEndToEnd, JobsLookupsRunAtOnceOnOneEventLoop) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto flight = std::make_shared<InFlight>();
+    const auto flight = std::make_shared<InFlight>(c.jobs);
     std::vector<std::unique_ptr<FakeDevice>> devices;
     std::vector<std::string> args = c.options;
     std::string expected;
@@ -208,6 +229,7 @@ TEST_F(CliEndToEnd, JobsLookupsRunAtOnceOnOneEventLoop) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, expected);
     std::lock_guard lock(flight->mutex);
+    // Exactly N at once: all of the first round overlapped, and no lookup beyond them joined.
     EXPECT_EQ(flight->peak, c.jobs);
     EXPECT_EQ(flight->now, 0);
     // The main thread and the client's event loop carry every lookup: no thread per lookup.
