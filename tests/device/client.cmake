@@ -29,9 +29,12 @@ if(NOT WIN32)  # /proc/net/tcp, fork, and tinyproxy as a child process
   getid_test(NAME client_proxy_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_proxy_test.cpp LIBS ${client_test_libs})
   target_include_directories(client_proxy_test PRIVATE ${CMAKE_BINARY_DIR}/generated)
+  if(GETID_WITH_TLS)  # the https tunnel case
+    target_compile_definitions(client_proxy_test PRIVATE GETID_WITH_TLS=1)
+  endif()
 endif()
 
-if(NOT WIN32)  # makes its certificates with a shell script
+if(GETID_WITH_TLS AND NOT WIN32)  # makes its certificates with a shell script
   getid_test(NAME client_tls_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/client_tls_test.cpp LIBS ${client_test_libs})
   target_include_directories(client_tls_test PRIVATE ${CMAKE_BINARY_DIR}/generated)

@@ -267,6 +267,7 @@ TEST_F(Proxy, ThroughTinyproxy) {
   EXPECT_EQ(requests[1].field("Cookie").value_or(""), "sid=A1");
 }
 
+#if GETID_WITH_TLS  // without TLS, https is refused before any proxy is asked (client_no_tls_test)
 TEST_F(Proxy, HttpsAfterARedirectTunnelsThroughTheHttpsProxy) {
   TempDir dir;
   const std::string secureAddress = uniqueLoopback(1);
@@ -292,6 +293,7 @@ TEST_F(Proxy, HttpsAfterARedirectTunnelsThroughTheHttpsProxy) {
   EXPECT_NE(tinyproxy.log().find("CONNECT"), std::string::npos) << tinyproxy.log();
   EXPECT_EQ(device.requests().size(), 2u) << "plain http stays direct";
 }
+#endif
 
 }  // namespace
 }  // namespace getid::test

@@ -1,4 +1,9 @@
 if(NOT WIN32)  # fork, shell scripts and TLS mode
+  # The fake device's TLS mode needs OpenSSL also in a build whose client has none; the package
+  # found for it in tools/ is not visible in this directory.
+  if(NOT TARGET OpenSSL::SSL)
+    find_package(OpenSSL REQUIRED)
+  endif()
   getid_test(NAME fake_device_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fake_device_test.cpp
     LIBS getid_fake_device ZLIB::ZLIB OpenSSL::SSL OpenSSL::Crypto)
