@@ -1,18 +1,16 @@
 #include "qr_command.h"
 
-#include "qr_image.h"
-#include "qr_symbol.h"
+#include "lookup_outcome.h"
 #include "save_file.h"
 
 namespace getid::cli {
 
 std::expected<void, Error> writeQrPng(std::string_view qrText, const std::filesystem::path& out) {
-  const auto symbol = makeQrSymbol(qrText);
-  if (!symbol) return std::unexpected(Error{"Failed to generate QR code: " + symbol.error().message});
-  const IndexedImage image = renderQrImage(*symbol);
+  const auto image = qrCodeImage(qrText);
+  if (!image) return std::unexpected(image.error());
   auto file = SaveFile::open(out);
   if (!file) return std::unexpected(file.error());
-  auto written = writePng(image, *file);
+  auto written = writePng(*image, *file);
   file->close();
   return written;
 }

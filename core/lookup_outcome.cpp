@@ -9,13 +9,15 @@ LookupOutcome lookupOutcome(std::string_view address, std::string_view oemName,
   LookupOutcome outcome;
   outcome.nodeId = std::string(nodeId);
   outcome.qrText = qrTextFor(oemName, nodeId);
-  const std::expected<QrSymbol, Error> symbol = makeQrSymbol(outcome.qrText);
-  if (symbol)
-    outcome.image = renderQrImage(*symbol);
-  else
-    outcome.image = std::unexpected(Error{"Failed to generate QR code: " + symbol.error().message});
+  outcome.image = qrCodeImage(outcome.qrText);
   outcome.consoleLine = consoleLine(address, nodeId);
   return outcome;
+}
+
+std::expected<IndexedImage, Error> qrCodeImage(std::string_view qrText) {
+  const std::expected<QrSymbol, Error> symbol = makeQrSymbol(qrText);
+  if (!symbol) return std::unexpected(Error{"Failed to generate QR code: " + symbol.error().message});
+  return renderQrImage(*symbol);
 }
 
 std::string failedToGetIdMessage(const Error& deviceError) {

@@ -20,6 +20,10 @@ struct LookupOutcome {
 LookupOutcome lookupOutcome(std::string_view address, std::string_view oemName,
                             std::string_view nodeId);
 
+// The image of a QR text as the window shows and saves it, or the status text
+// "Failed to generate QR code: <reason>"; lookupOutcome and getid-cli --qr both come here.
+std::expected<IndexedImage, Error> qrCodeImage(std::string_view qrText);
+
 // "Failed to get ID: " followed by the device client's message.
 std::string failedToGetIdMessage(const Error& deviceError);
 
