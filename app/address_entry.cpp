@@ -7,7 +7,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-#include "menu_text.h"
+#include "entry_menu.h"
 
 namespace getid {
 namespace {
@@ -83,34 +83,20 @@ QMenu* AddressEntry::makeContextMenu() {
   auto* menu = new QMenu(this);
   const bool canUndo = isUndoAvailable();
   const bool canRedo = isRedoAvailable();
-  if (canUndo) connect(menu->addAction(menuText(ToolkitText::Undo)), &QAction::triggered, this, &QLineEdit::undo);
-  if (canRedo) connect(menu->addAction(menuText(ToolkitText::Redo)), &QAction::triggered, this, &QLineEdit::redo);
+  if (canUndo) addMenuItem(menu, ToolkitText::Undo, true, this, &QLineEdit::undo);
+  if (canRedo) addMenuItem(menu, ToolkitText::Redo, true, this, &QLineEdit::redo);
   if (canUndo || canRedo) menu->addSeparator();
-
-  QAction* cutAction = menu->addAction(menuText(ToolkitText::Cut));
-  cutAction->setEnabled(hasSelectedText());
-  connect(cutAction, &QAction::triggered, this, &QLineEdit::cut);
-
-  QAction* copyAction = menu->addAction(menuText(ToolkitText::Copy));
-  copyAction->setEnabled(hasSelectedText());
-  connect(copyAction, &QAction::triggered, this, &QLineEdit::copy);
-
-  QAction* pasteAction = menu->addAction(menuText(ToolkitText::Paste));
-  pasteAction->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
-  connect(pasteAction, &QAction::triggered, this, &AddressEntry::pasteAsOneLine);
-
-  QAction* selectAllAction = menu->addAction(menuText(ToolkitText::SelectAll));
-  selectAllAction->setEnabled(!text().isEmpty() && selectedText() != text());
-  connect(selectAllAction, &QAction::triggered, this, &QLineEdit::selectAll);
+  addMenuItem(menu, ToolkitText::Cut, hasSelectedText(), this, &QLineEdit::cut);
+  addMenuItem(menu, ToolkitText::Copy, hasSelectedText(), this, &QLineEdit::copy);
+  addMenuItem(menu, ToolkitText::Paste, !QGuiApplication::clipboard()->text().isEmpty(), this,
+              &AddressEntry::pasteAsOneLine);
+  addMenuItem(menu, ToolkitText::SelectAll, !text().isEmpty() && selectedText() != text(), this,
+              &QLineEdit::selectAll);
   return menu;
 }
 
 void AddressEntry::contextMenuEvent(QContextMenuEvent* event) {
-  setFocus(Qt::MouseFocusReason);
-  QMenu* menu = makeContextMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
-  event->accept();
+  popUpContextMenu(this, makeContextMenu(), event);
 }
 
 }  // namespace getid

@@ -5,7 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
-#include "menu_text.h"
+#include "entry_menu.h"
 
 namespace getid {
 
@@ -68,22 +68,14 @@ void ReadOnlyEntry::keyPressEvent(QKeyEvent* event) {
 
 QMenu* ReadOnlyEntry::makeContextMenu() {
   auto* menu = new QMenu(this);
-  QAction* copyAction = menu->addAction(menuText(ToolkitText::Copy));
-  copyAction->setEnabled(hasSelectedText());
-  connect(copyAction, &QAction::triggered, this, &QLineEdit::copy);
-  QAction* selectAllAction = menu->addAction(menuText(ToolkitText::SelectAll));
-  selectAllAction->setEnabled(!text().isEmpty() && selectedText() != text());
-  connect(selectAllAction, &QAction::triggered, this, &QLineEdit::selectAll);
+  addMenuItem(menu, ToolkitText::Copy, hasSelectedText(), this, &QLineEdit::copy);
+  addMenuItem(menu, ToolkitText::SelectAll, !text().isEmpty() && selectedText() != text(), this,
+              &QLineEdit::selectAll);
   return menu;
 }
 
 void ReadOnlyEntry::contextMenuEvent(QContextMenuEvent* event) {
-  // A mouse reason keeps the selection made before the click (Tab would select everything).
-  setFocus(Qt::MouseFocusReason);
-  QMenu* menu = makeContextMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(event->globalPos());
-  event->accept();
+  popUpContextMenu(this, makeContextMenu(), event);
 }
 
 }  // namespace getid
