@@ -11,6 +11,11 @@ JOBS ?= $(shell nproc)
 # Most tests wait on sockets and timers, so run more of them than there are cores.
 TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 2 + 2 )))
 FUZZ_SECONDS ?= 20
+# Line tables (-g1) are enough for backtraces, and compile in about three quarters of the time.
+BUILD_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+# -O1 is the usual level for sanitizer builds: the checks stay, and it compiles in half the time.
+ASAN_FLAGS = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+             -DGETID_SANITIZE=ON
 
 export ASAN_OPTIONS = detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:suppressions=$(CURDIR)/tests/support/asan.supp
 export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
@@ -27,7 +32,7 @@ deps:
 	@scripts/install-deps build test fuzz windows
 
 build: deps-build
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -G Ninja $(BUILD_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
@@ -43,7 +48,7 @@ test-main: build
 	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
 
 test-asan:
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGETID_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G Ninja $(ASAN_FLAGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) -j $(TEST_JOBS) --output-on-failure
 
