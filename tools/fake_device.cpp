@@ -12,6 +12,7 @@
 #include <charconv>
 #include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -97,6 +98,60 @@ bool asksToClose(const RecordedRequest& request) {
   return value && equalsIgnoreCase(trim(*value), "close");
 }
 
+// The pauses of replies (delays, drips), kept off Asio's timers: on Windows an io_context that
+// has ever had a timer runs a timer thread, and under wine joining that thread in the
+// io_context's shutdown at times waited without end. One thread of its own hands each
+// continuation to the io_context when its time has come.
+class Pauses {
+ public:
+  explicit Pauses(asio::io_context& io) : io_(io) {}
+  ~Pauses() { stop(); }
+  Pauses(const Pauses&) = delete;
+  Pauses& operator=(const Pauses&) = delete;
+
+  // Runs `then` on the io_context's thread once `duration` has passed.
+  void after(std::chrono::milliseconds duration, std::function<void()> then) {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    due_.emplace(std::chrono::steady_clock::now() + duration, std::move(then));
+    changed_.notify_one();
+  }
+
+  // Ends the thread; continuations still waiting are dropped.
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+      changed_.notify_one();
+    }
+    if (thread_.joinable()) thread_.join();
+    due_.clear();
+  }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      if (due_.empty()) {
+        changed_.wait(lock);
+      } else if (const auto first = due_.begin(); std::chrono::steady_clock::now() < first->first) {
+        changed_.wait_until(lock, first->first);
+      } else {
+        asio::post(io_, std::move(first->second));
+        due_.erase(first);
+      }
+    }
+  }
+
+  asio::io_context& io_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stopping_ = false;
+  std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> due_;
+  std::thread thread_;
+};
+
 }  // namespace
 
 std::optional<std::string_view> RecordedRequest::field(std::string_view name) const {
@@ -115,6 +170,7 @@ struct FakeDevice::Impl {
 #endif
   asio::io_context io;
   tcp::acceptor acceptor{io};
+  Pauses pauses{io};
   std::thread thread;
 
   mutable std::mutex mutex;
@@ -231,11 +287,7 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
   }
 
   void wait(std::chrono::milliseconds duration, void (Session::*then)()) {
-    if (!timer_) timer_.emplace(device_.io);
-    timer_->expires_after(duration);
-    timer_->async_wait([self = this->shared_from_this(), then](boost::system::error_code ec) {
-      if (!ec) ((*self).*then)();
-    });
+    device_.pauses.after(duration, [self = this->shared_from_this(), then] { ((*self).*then)(); });
   }
 
   // Writes what is left of out_ (one byte when dripping), then asks `more` for the next chunk.
@@ -323,9 +375,6 @@ class Session : public std::enable_shared_from_this<Session<Stream>> {
 
   FakeDevice::Impl& device_;
   Stream stream_;
-  // Made at the first pause only. On Windows an io_context that ever had a timer runs a timer
-  // thread, and under wine its shutdown at times waits for that thread without end.
-  std::optional<asio::steady_timer> timer_;
   int index_;
   std::string pending_;
   Reply reply_;
@@ -390,6 +439,7 @@ FakeDevice::FakeDevice(std::string address, unsigned short port, std::optional<T
 FakeDevice::~FakeDevice() {
   impl_->io.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
+  impl_->pauses.stop();
   // Destroying the io_context destroys the pending handlers and with them every connection.
 }
 
