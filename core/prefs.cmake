@@ -18,7 +18,8 @@ if(WIN32)
 else()
   set(storage_source ${CMAKE_CURRENT_LIST_DIR}/storage_posix.cpp)
 endif()
-add_library(getid_core_prefs STATIC ${storage_source} ${CMAKE_CURRENT_LIST_DIR}/preferences.cpp
+add_library(getid_core_prefs STATIC ${CMAKE_CURRENT_LIST_DIR}/storage.cpp ${storage_source}
+  ${CMAKE_CURRENT_LIST_DIR}/preferences.cpp
   ${CMAKE_CURRENT_LIST_DIR}/json_scanner.cpp)
 target_include_directories(getid_core_prefs
   PUBLIC ${CMAKE_CURRENT_LIST_DIR}

@@ -75,24 +75,6 @@ fs::path storageFolder() {
   return base / "dornaly" / "dornaly.getid";
 }
 
-fs::path preferencesFile() {
-  const fs::path folder = storageFolder();
-  return folder.empty() ? folder : folder / "preferences.json";
-}
-
-fs::path documentsFolder() {
-  const fs::path folder = storageFolder();
-  return folder.empty() ? folder : folder / "Documents";
-}
-
-bool ensureStorageFolder() {
-  const fs::path folder = storageFolder();
-  if (folder.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  return !ec && fs::is_directory(folder, ec);
-}
-
 std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_view content) {
   struct stat existing {};
   const bool exists = ::stat(file.c_str(), &existing) == 0;

@@ -56,24 +56,6 @@ fs::path storageFolder() {
   return fs::path(profile) / L"AppData" / L"Roaming" / L"dornaly" / L"dornaly.getid";
 }
 
-fs::path preferencesFile() {
-  const fs::path folder = storageFolder();
-  return folder.empty() ? folder : folder / L"preferences.json";
-}
-
-fs::path documentsFolder() {
-  const fs::path folder = storageFolder();
-  return folder.empty() ? folder : folder / L"Documents";
-}
-
-bool ensureStorageFolder() {
-  const fs::path folder = storageFolder();
-  if (folder.empty()) return false;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  return !ec && fs::is_directory(folder, ec);
-}
-
 std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_view content) {
   const DWORD attributes = ::GetFileAttributesW(file.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
