@@ -23,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<std::string> namesIn(const fs::path& folder) {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
@@ -245,7 +240,7 @@ TEST_F(OverwriteTest, AnExistingFileIsOnlyReplacedAfterAskingWithYesOnTheRight) 
   EXPECT_EQ(question->yesButton()->text(), "Yes");
   EXPECT_TRUE(question->yesButton()->isDefault());
   EXPECT_LT(question->noButton()->geometry().x(), question->yesButton()->geometry().x());
-  EXPECT_EQ(readAll(home.path() / "N1.png"), oldContent);
+  EXPECT_EQ(test::readFile(home.path() / "N1.png"), oldContent);
 }
 
 TEST_F(OverwriteTest, NoLeavesTheFileUntouchedAndTheDialogOpen) {
@@ -255,7 +250,7 @@ TEST_F(OverwriteTest, NoLeavesTheFileUntouchedAndTheDialogOpen) {
   test::settle();
   EXPECT_TRUE(test::visible<MessageDialog>().empty());
   EXPECT_EQ(test::onlySaveDialog(), dialog);
-  EXPECT_EQ(readAll(home.path() / "N1.png"), oldContent);
+  EXPECT_EQ(test::readFile(home.path() / "N1.png"), oldContent);
 }
 
 TEST_F(OverwriteTest, YesReplacesTheWholeFile) {
@@ -267,7 +262,7 @@ TEST_F(OverwriteTest, YesReplacesTheWholeFile) {
   EXPECT_TRUE(test::visible<SaveDialog>().empty());
   const auto png = encodePngBytes(*image);
   ASSERT_TRUE(png.has_value());
-  EXPECT_EQ(readAll(home.path() / "N1.png"), *png);  // truncated, never appended
+  EXPECT_EQ(test::readFile(home.path() / "N1.png"), *png);  // truncated, never appended
   test::expectSavedQrCode(home.path() / "N1.png", *image, "N1");
   EXPECT_EQ(statusLabel->text(), "earlier message");
 }
@@ -294,7 +289,7 @@ TEST_F(OverwriteTest, AWriteFailureAfterYesLeavesThePartFileInPlaceOfTheOld) {
                                ": File too large");
   const auto png = encodePngBytes(*image);
   ASSERT_TRUE(png.has_value());
-  EXPECT_EQ(readAll(home.path() / "N1.png"), png->substr(0, 100));  // the old content is gone
+  EXPECT_EQ(test::readFile(home.path() / "N1.png"), png->substr(0, 100));  // the old content is gone
   EXPECT_EQ(statusLabel->text(), "earlier message");
 }
 
@@ -335,7 +330,7 @@ TEST_F(SaveActionTest, AFileThatCannotBeOpenedEndsSilently) {
     EXPECT_EQ(statusLabel->text(), "earlier message");
   }
   EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"plain"});
-  EXPECT_EQ(readAll(home.path() / "plain"), "x");
+  EXPECT_EQ(test::readFile(home.path() / "plain"), "x");
 }
 
 TEST_F(SaveActionTest, SavingIntoAFolderWithoutAccessEndsSilently) {

@@ -15,11 +15,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string contentOf(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void closeLikeTheUser(QWidget& window) {
   QWindowSystemInterface::handleCloseEvent(window.windowHandle());
   ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
@@ -57,13 +52,13 @@ TEST(WindowPreferences, ARunWritesBackWhatTheFileHeld) {
     TempDir folder;
     const auto file = folder.path() / "preferences.json";
     c.write(file);
-    const std::string before = contentOf(file);
+    const std::string before = test::readFile(file);
     PreferencesStore store(file);
     LookupWindow window(store, ScriptedLookup().function(), folder.path() / "settings.json");
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     closeLikeTheUser(window);
-    EXPECT_TRUE(contentOf(file) == c.after.value_or(before));  // not EXPECT_EQ: one file is 17 MiB
+    EXPECT_TRUE(test::readFile(file) == c.after.value_or(before));  // not EXPECT_EQ: one file is 17 MiB
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1)
         << "no temporary file, nothing else written";
   }
@@ -84,10 +79,10 @@ TEST(WindowPreferences, AChangeOnDiskIsReloadedAndWrittenBackAtClose) {
   changed.setString("signinPassword", "new");
   ASSERT_TRUE(changed.save(file));
   ASSERT_TRUE(waitUntil([&] { return store.preferences().getString("signinPassword") == "new"; }));
-  const std::string onDisk = contentOf(file);
+  const std::string onDisk = test::readFile(file);
 
   closeLikeTheUser(window);
-  EXPECT_EQ(contentOf(file), onDisk);
+  EXPECT_EQ(test::readFile(file), onDisk);
 }
 
 std::string getidProgram() {

@@ -93,13 +93,6 @@ std::vector<std::string> lines(const std::string& text) {
   return out;
 }
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 std::string pngOfLookup(const std::string& address, const std::string& oem, const std::string& nodeId) {
   return *encodePngBytes(*lookupOutcome(address, oem, nodeId).image);
 }
@@ -338,10 +331,10 @@ TEST_F(CliEndToEnd, SaveWritesTheWindowsPngUnderNumberedNames) {
   EXPECT_NE(got[1].find(",\"png\":\"" + folder + "/SAME-NODE-ID-2.png\"}"), std::string::npos) << got[1];
   EXPECT_NE(got[2].find(",\"png\":\"" + folder + "/_._OTHER-2.png\"}"), std::string::npos) << got[2];
 
-  EXPECT_EQ(readFile(dir.path() / "SAME-NODE-ID.png"), pngOfLookup("10.200.5.1", "X", "SAME-NODE-ID"));
-  EXPECT_EQ(readFile(dir.path() / "SAME-NODE-ID-2.png"), pngOfLookup("10.200.5.2", "Tolvane", "SAME-NODE-ID"));
-  EXPECT_EQ(readFile(dir.path() / "_._OTHER-2.png"), pngOfLookup("10.200.5.3", "X", "../OTHER"));
-  EXPECT_EQ(readFile(dir.path() / "_._OTHER.png"), "not ours");
+  EXPECT_EQ(getid::test::readFile(dir.path() / "SAME-NODE-ID.png"), pngOfLookup("10.200.5.1", "X", "SAME-NODE-ID"));
+  EXPECT_EQ(getid::test::readFile(dir.path() / "SAME-NODE-ID-2.png"), pngOfLookup("10.200.5.2", "Tolvane", "SAME-NODE-ID"));
+  EXPECT_EQ(getid::test::readFile(dir.path() / "_._OTHER-2.png"), pngOfLookup("10.200.5.3", "X", "../OTHER"));
+  EXPECT_EQ(getid::test::readFile(dir.path() / "_._OTHER.png"), "not ours");
 
   // A folder that cannot take the file makes that line a failure with the open message.
   const CliRun missing = cli({"--save", (dir.path() / "none").string(), "10.200.5.1"});
@@ -369,7 +362,7 @@ TEST_F(CliEndToEnd, QrWritesTheLabelWithoutAnyDevice) {
   const fs::path out = dir.path() / "label.png";
   const CliRun run = cli({"--qr", "LABEL-ID-42", "--out", out.string()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(readFile(out), *encodePngBytes(renderQrImage(*makeQrSymbol("LABEL-ID-42"))));
+  EXPECT_EQ(getid::test::readFile(out), *encodePngBytes(renderQrImage(*makeQrSymbol("LABEL-ID-42"))));
 
   const CliRun empty = cli({"--qr", "", "--out", (dir.path() / "empty.png").string()});
   EXPECT_EQ(empty.exitCode, 1);

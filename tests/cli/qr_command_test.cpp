@@ -17,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 TEST(QrCommand, WritesTheSamePngAsASaveOfThatText) {
   test::TempDir dir;
   for (const std::string& text : std::vector<std::string>{"N1", "https://bind.tolvane.com/antbind?device_id=A&B #1", std::string(300, '7')}) {
@@ -31,7 +24,7 @@ TEST(QrCommand, WritesTheSamePngAsASaveOfThatText) {
     const fs::path out = dir.path() / "label.png";
     std::ofstream(out) << "older and longer content than nothing at all";  // truncated by the write
     ASSERT_TRUE(writeQrPng(text, out));
-    EXPECT_EQ(readFile(out), *encodePngBytes(renderQrImage(*makeQrSymbol(text))));
+    EXPECT_EQ(test::readFile(out), *encodePngBytes(renderQrImage(*makeQrSymbol(text))));
   }
 }
 

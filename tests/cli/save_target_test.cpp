@@ -21,17 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 IndexedImage qrImageFor(std::string_view text) { return renderQrImage(*makeQrSymbol(text)); }
 
 TEST(SaveTarget, NumberGoesBeforeTheExtension) {
@@ -53,8 +42,8 @@ TEST(SaveTarget, NumberGoesBeforeTheExtension) {
 
 TEST(SaveTarget, TakenNamesAreSkippedAndNeverTouched) {
   test::TempDir dir;
-  writeFile(dir.path() / "ID.png", "first");
-  writeFile(dir.path() / "ID-3.png", "third");
+  test::writeFile(dir.path() / "ID.png", "first");
+  test::writeFile(dir.path() / "ID-3.png", "third");
 
   const auto second = reserveSaveTarget(dir.path(), "ID.png");
   ASSERT_TRUE(second) << second.error().message;
@@ -63,8 +52,8 @@ TEST(SaveTarget, TakenNamesAreSkippedAndNeverTouched) {
   ASSERT_TRUE(fourth) << fourth.error().message;
   EXPECT_EQ(fourth->filename(), "ID-4.png");
 
-  EXPECT_EQ(readFile(dir.path() / "ID.png"), "first");
-  EXPECT_EQ(readFile(dir.path() / "ID-3.png"), "third");
+  EXPECT_EQ(test::readFile(dir.path() / "ID.png"), "first");
+  EXPECT_EQ(test::readFile(dir.path() / "ID-3.png"), "third");
   EXPECT_TRUE(fs::exists(*second));  // reserved: created empty
   EXPECT_EQ(fs::file_size(*second), 0u);
 }
@@ -110,8 +99,8 @@ TEST(SaveQrCode, WritesTheSavesPngBytesAndNumbersDuplicates) {
   ASSERT_TRUE(second) << second.error().message;
   EXPECT_EQ(*first, (dir.path() / "N1.png").generic_string());
   EXPECT_EQ(*second, (dir.path() / "N1-2.png").generic_string());
-  EXPECT_EQ(readFile(*first), expected);
-  EXPECT_EQ(readFile(*second), expected);
+  EXPECT_EQ(test::readFile(*first), expected);
+  EXPECT_EQ(test::readFile(*second), expected);
 }
 
 TEST(SaveQrCode, NamesAreTheWindowsProposalNumberedWhenTaken) {
@@ -130,7 +119,7 @@ TEST(SaveQrCode, NamesAreTheWindowsProposalNumberedWhenTaken) {
     const auto saved = saveQrCode(dir.path(), c.nodeId, image);
     ASSERT_TRUE(saved) << saved.error().message;
     EXPECT_EQ(*saved, (dir.path() / c.fileName).generic_string());
-    EXPECT_EQ(readFile(*saved), *encodePngBytes(image));
+    EXPECT_EQ(test::readFile(*saved), *encodePngBytes(image));
   }
 }
 
@@ -182,8 +171,8 @@ TEST(SaveQrCode, FailedWriteIsReportedAndLeavesNoPartialFile) {
     const auto second = c.save(dir.path());
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*second, (dir.path() / "N1-2.png").generic_string());
-    EXPECT_EQ(readFile(*first), png);
-    EXPECT_EQ(readFile(*second), png);
+    EXPECT_EQ(test::readFile(*first), png);
+    EXPECT_EQ(test::readFile(*second), png);
   }
 }
 

@@ -18,11 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::string utf8(const fs::path& path) {
   const std::u8string text = path.generic_u8string();
   return std::string(text.begin(), text.end());
@@ -112,7 +107,7 @@ TEST(CliOnWindows, QrTextAndFileNameOutsideTheCodePageArriveWhole) {
   ASSERT_EQ(run.exitCode, 0u) << run.err;
   const fs::path expected = temp.path() / "expected.png";
   ASSERT_TRUE(writeQrPng(text, expected).has_value());
-  EXPECT_EQ(readAll(out), readAll(expected));
+  EXPECT_EQ(test::readFile(out), test::readFile(expected));
 }
 
 TEST(CliOnWindows, AFileThatCannotBeOpenedIsNamedWithForwardSlashes) {

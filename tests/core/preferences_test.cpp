@@ -22,15 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const fs::path& file, const std::string& content) {
-  std::ofstream(file, std::ios::binary) << content;
-}
-
 std::size_t entryCount(const fs::path& folder) {
   return static_cast<std::size_t>(
       std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
@@ -47,7 +38,7 @@ TEST_F(PreferencesFile, MissingFileIsAnEmptyObjectThatCanBeSaved) {
   EXPECT_TRUE(preferences.loadedIntact());
   EXPECT_EQ(preferences.getString("signinPassword"), std::nullopt);
   ASSERT_TRUE(preferences.save(file).has_value());
-  EXPECT_EQ(readAll(file), "{}\n");
+  EXPECT_EQ(test::readFile(file), "{}\n");
   EXPECT_TRUE(Preferences::load(file).loadedIntact());
 }
 
@@ -93,14 +84,14 @@ TEST_F(PreferencesFile, AFileNotReadAsAnObjectIsNeverOverwritten) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    writeAll(file, c.content);
+    test::writeFile(file, c.content);
     Preferences preferences = Preferences::load(file);
     EXPECT_FALSE(preferences.loadedIntact());
     EXPECT_EQ(preferences.getString("signinPassword"), std::nullopt);
     EXPECT_EQ(readSigninPassword(file), kDefaultSigninPassword);
     preferences.setString("view", "Detail");
     EXPECT_FALSE(preferences.save(file).has_value());
-    EXPECT_TRUE(readAll(file) == c.content);  // not EXPECT_EQ: some contents are 16 MiB
+    EXPECT_TRUE(test::readFile(file) == c.content);  // not EXPECT_EQ: some contents are 16 MiB
     EXPECT_EQ(entryCount(temp.path()), 1u);
   }
 }
@@ -121,21 +112,21 @@ TEST_F(PreferencesFile, ValidEdgeFormsLoadIntact) {
       "{\"n\":[0,-0,0.5,-1.25E-3,1e+9,1E9]}"};
   for (const auto& content : contents) {
     SCOPED_TRACE(content.substr(0, 40));
-    writeAll(file, content);
+    test::writeFile(file, content);
     EXPECT_TRUE(Preferences::load(file).loadedIntact());
   }
 }
 
 TEST_F(PreferencesFile, AReadOnlyFileStaysAsItWas) {
   const std::string content = "{\"signinPassword\": \"mine\"}\n";
-  writeAll(file, content);
+  test::writeFile(file, content);
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   Preferences preferences = Preferences::load(file);
   ASSERT_TRUE(preferences.loadedIntact());
   EXPECT_EQ(preferences.getString("signinPassword"), "mine");
   preferences.setString("view", "Detail");
   EXPECT_FALSE(preferences.save(file).has_value());
-  EXPECT_EQ(readAll(file), content);
+  EXPECT_EQ(test::readFile(file), content);
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::mask, fs::perms(0444));
 }
 
@@ -166,17 +157,17 @@ TEST_F(PreferencesFile, ARoundTripKeepsEveryMemberAsWritten) {
       R"("utf8":"中文 ✓ 😀","":"empty key","dup":1,"dup":"two",)" +
       R"("spaced":"  keep   inner  spaces  ","esc\u0061ped key":"v","view":{"mode":"Detail"}})" +
       "\n";
-  writeAll(file, fixture);
+  test::writeFile(file, fixture);
 
   Preferences preferences = Preferences::load(file);
   ASSERT_TRUE(preferences.loadedIntact());
   ASSERT_TRUE(preferences.save(file).has_value());
-  EXPECT_EQ(readAll(file), saved);
+  EXPECT_EQ(test::readFile(file), saved);
 
   Preferences again = Preferences::load(file);
   ASSERT_TRUE(again.loadedIntact());
   ASSERT_TRUE(again.save(file).has_value());
-  EXPECT_EQ(readAll(file), saved);
+  EXPECT_EQ(test::readFile(file), saved);
 
   EXPECT_EQ(again.getString("signinPassword"), "pa\"ss\\w\u00f6rd");
   EXPECT_EQ(again.getString("escapes"),
@@ -190,7 +181,7 @@ TEST_F(PreferencesFile, ARoundTripKeepsEveryMemberAsWritten) {
 }
 
 TEST_F(PreferencesFile, SetStringIsSavedEscapedAndReadBack) {
-  writeAll(file, "{\"n\": 1.50, \"view\": \"List\", \"other\": [1, 2]}");
+  test::writeFile(file, "{\"n\": 1.50, \"view\": \"List\", \"other\": [1, 2]}");
   Preferences preferences = Preferences::load(file);
   ASSERT_TRUE(preferences.loadedIntact());
   const std::string tricky = "q\"b\\s/\n\t\x01\x1F\x7F\u00e9\U0001F600";
@@ -198,7 +189,7 @@ TEST_F(PreferencesFile, SetStringIsSavedEscapedAndReadBack) {
   preferences.setString("new \"key\"", tricky);
   preferences.setString("broken", "a\xFF" "b\xC3");  // invalid UTF-8 from a caller
   ASSERT_TRUE(preferences.save(file).has_value());
-  EXPECT_EQ(readAll(file),
+  EXPECT_EQ(test::readFile(file),
             "{\"n\":1.50,\"view\":\"Detail\",\"other\":[1,2],"
             "\"new \\\"key\\\"\":\"q\\\"b\\\\s/\\n\\t\\u0001\\u001f\x7F\u00e9\U0001F600\","
             "\"broken\":\"a\uFFFDb\uFFFD\"}\n");
@@ -222,9 +213,9 @@ TEST_F(PreferencesFile, AKillDuringASaveLeavesTheOldOrTheNewFile) {
     return preferences;
   };
   ASSERT_TRUE(version("old", 'o').save(file).has_value());
-  const std::string oldText = readAll(file);
+  const std::string oldText = test::readFile(file);
   ASSERT_TRUE(version("new", 'n').save(file).has_value());
-  const std::string newText = readAll(file);
+  const std::string newText = test::readFile(file);
 
   int killedInsideASave = 0;
   for (int round = 0; round < 30; ++round) {
@@ -257,7 +248,7 @@ TEST_F(PreferencesFile, AKillDuringASaveLeavesTheOldOrTheNewFile) {
     ASSERT_EQ(::waitpid(run, &status, 0), run);
     ASSERT_TRUE(WIFSIGNALED(status)) << "the run ended by itself with status " << WEXITSTATUS(status);
 
-    const std::string content = readAll(file);
+    const std::string content = test::readFile(file);
     EXPECT_TRUE(content == oldText || content == newText) << "size " << content.size();
     EXPECT_TRUE(Preferences::load(file).loadedIntact());
     for (const auto& entry : fs::directory_iterator(temp.path())) {
@@ -306,7 +297,7 @@ TEST_F(PreferencesFile, SigninPasswordIsTheStringMemberOrTheDefault) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(file);
-    if (c.content) writeAll(file, *c.content);
+    if (c.content) test::writeFile(file, *c.content);
     EXPECT_EQ(readSigninPassword(file), c.password);
   }
 }

@@ -47,11 +47,6 @@ TEST(ProposedFileName, IsTheNodeIdWithPngMadeSafeForAFileName) {
   }
 }
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 TEST(SaveFile, CreatesAFileWithPermissionsLimitedOnlyByTheUmask) {
   test::TempDir dir;
   struct Case {
@@ -84,7 +79,7 @@ TEST(SaveFile, TruncatesAnExistingFileSoALongerOldContentIsGone) {
   const std::uint8_t bytes[] = {'n', 'e', 'w'};
   ASSERT_TRUE(file->write(bytes).has_value());
   file->close();
-  EXPECT_EQ(readAll(path), "new");
+  EXPECT_EQ(test::readFile(path), "new");
 }
 
 TEST(SaveFile, OpenFailuresCarryThePathAndTheSystemReason) {
@@ -134,7 +129,7 @@ TEST(SaveFile, MovingHandsOverTheOpenFileAndCloseIsIdempotent) {
   file.close();
   EXPECT_FALSE(file.isOpen());
   EXPECT_FALSE(file.write(bytes).has_value());
-  EXPECT_EQ(readAll(path), "ok");
+  EXPECT_EQ(test::readFile(path), "ok");
 }
 
 TEST(WritePng, WritesTheQrImageAsAOneBitIndexedPng) {
@@ -201,7 +196,7 @@ TEST(WritePng, AWriteFailureMidwayLeavesWhatWasWrittenBefore) {
   file->close();
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().message, "write " + path.generic_string() + ": File too large");
-  const std::string partial = readAll(path);
+  const std::string partial = test::readFile(path);
   EXPECT_EQ(partial.size(), 100u);
   EXPECT_EQ(partial.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
 }

@@ -22,15 +22,6 @@ namespace fs = std::filesystem;
 using test::ScopedEnv;
 using test::TempDir;
 
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeAll(const fs::path& file, const std::string& content) {
-  std::ofstream(file, std::ios::binary) << content;
-}
-
 std::vector<fs::path> entriesOf(const fs::path& folder) {
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
@@ -87,9 +78,9 @@ TEST(EnsureStorageFolder, CreatesTheFoldersAndKeepsWhatIsThere) {
   EXPECT_TRUE(fs::is_directory(folder));
   EXPECT_FALSE(fs::exists(folder / "Documents"));  // the save dialog's folder is the user's to make
 
-  writeAll(folder / "preferences.json", "{}\n");
+  test::writeFile(folder / "preferences.json", "{}\n");
   EXPECT_TRUE(ensureStorageFolder());
-  EXPECT_EQ(readAll(folder / "preferences.json"), "{}\n");
+  EXPECT_EQ(test::readFile(folder / "preferences.json"), "{}\n");
 }
 
 TEST(EnsureStorageFolder, ReportsFailureWithoutThrowing) {
@@ -107,12 +98,12 @@ TEST(EnsureStorageFolder, ReportsFailureWithoutThrowing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::create_directories(c.blocker.parent_path());
-    writeAll(c.blocker, "x");
+    test::writeFile(c.blocker, "x");
     ScopedEnv xdgEnv("XDG_DATA_HOME", c.dataHome.string());
     bool created = true;
     EXPECT_NO_THROW(created = ensureStorageFolder());
     EXPECT_FALSE(created);
-    EXPECT_EQ(readAll(c.blocker), "x");
+    EXPECT_EQ(test::readFile(c.blocker), "x");
   }
 }
 
@@ -121,28 +112,28 @@ TEST(ReplaceFileContent, WritesOrReplacesAndLeavesNoTemporaryFile) {
   const fs::path file = temp.path() / "preferences.json";
 
   ASSERT_TRUE(replaceFileContent(file, "{\"a\":1}\n").has_value());
-  EXPECT_EQ(readAll(file), "{\"a\":1}\n");
+  EXPECT_EQ(test::readFile(file), "{\"a\":1}\n");
   EXPECT_EQ(modeOf(file), 0600u);  // a new file holding a password stays private
 
   ::chmod(file.c_str(), 0640);
   ASSERT_TRUE(replaceFileContent(file, "").has_value());
-  EXPECT_EQ(readAll(file), "");
+  EXPECT_EQ(test::readFile(file), "");
   EXPECT_EQ(modeOf(file), 0640u);  // the replacement keeps the old file's permissions
 
   const std::string big(3 << 20, 'z');
   ASSERT_TRUE(replaceFileContent(file, big).has_value());
-  EXPECT_EQ(readAll(file), big);
+  EXPECT_EQ(test::readFile(file), big);
   EXPECT_EQ(entriesOf(temp.path()), std::vector<fs::path>{file});
 }
 
 TEST(ReplaceFileContent, RefusesAndKeepsWhatItCannotReplace) {
   TempDir temp;
   const fs::path readOnly = temp.path() / "read-only.json";
-  writeAll(readOnly, "{\"keep\":true}\n");
+  test::writeFile(readOnly, "{\"keep\":true}\n");
   ::chmod(readOnly.c_str(), 0444);
   const fs::path folder = temp.path() / "a-folder";
   fs::create_directory(folder);
-  writeAll(folder / "inside", "x");
+  test::writeFile(folder / "inside", "x");
   const fs::path missingFolder = temp.path() / "missing" / "preferences.json";
 
   struct Case {
@@ -160,9 +151,9 @@ TEST(ReplaceFileContent, RefusesAndKeepsWhatItCannotReplace) {
     ASSERT_FALSE(written.has_value());
     EXPECT_NE(written.error().message.find(c.file.string()), std::string::npos);
   }
-  EXPECT_EQ(readAll(readOnly), "{\"keep\":true}\n");
+  EXPECT_EQ(test::readFile(readOnly), "{\"keep\":true}\n");
   EXPECT_EQ(modeOf(readOnly), 0444u);
-  EXPECT_EQ(readAll(folder / "inside"), "x");
+  EXPECT_EQ(test::readFile(folder / "inside"), "x");
   EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
   EXPECT_EQ(entriesOf(temp.path()).size(), 2u);  // no temporary file left behind
 }
@@ -189,7 +180,7 @@ TEST(ReplaceFileContent, AKilledWriterLeavesTheOldOrTheNewContent) {
     ::usleep(static_cast<useconds_t>(5000 + 7000 * round));
     ::kill(writer, SIGKILL);
     ::waitpid(writer, nullptr, 0);
-    const std::string content = readAll(file);
+    const std::string content = test::readFile(file);
     EXPECT_TRUE(content == first || content == second)
         << "size " << content.size() << ", first byte " << (content.empty() ? '-' : content.front())
         << ", last byte " << (content.empty() ? '-' : content.back());

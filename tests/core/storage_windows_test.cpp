@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 using test::ScopedEnv;
 using test::TempDir;
 
-std::string readAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<fs::path> entriesOf(const fs::path& folder) {
   std::vector<fs::path> entries;
   for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
@@ -103,7 +98,7 @@ TEST(WindowsStorageFolder, IsCreatedWhenMissingAndKeepsWhatIsThere) {
   bool created = true;
   EXPECT_NO_THROW(created = ensureStorageFolder());
   EXPECT_FALSE(created);
-  EXPECT_EQ(readAll(blocked / "AppData" / "Roaming" / "dornaly"), "x");
+  EXPECT_EQ(test::readFile(blocked / "AppData" / "Roaming" / "dornaly"), "x");
 }
 
 TEST(WindowsPreferencesFile, IsWrittenAndReadBackInTheStorageFolder) {
@@ -117,7 +112,7 @@ TEST(WindowsPreferencesFile, IsWrittenAndReadBackInTheStorageFolder) {
   preferences.setString("signinPassword", "p\u00e4ss \"1\"");
   ASSERT_TRUE(preferences.save(file).has_value());
   // UTF-8 with escapes and a line feed alone: the same bytes as on Linux, no CR.
-  EXPECT_EQ(readAll(file), "{\"signinPassword\":\"p\u00e4ss \\\"1\\\"\"}\n");
+  EXPECT_EQ(test::readFile(file), "{\"signinPassword\":\"p\u00e4ss \\\"1\\\"\"}\n");
   EXPECT_EQ(readSigninPassword(file), "p\u00e4ss \"1\"");
   EXPECT_EQ(entriesOf(file.parent_path()), std::vector<fs::path>{file});  // no temporary file left
 }
@@ -135,7 +130,7 @@ TEST(WindowsPreferencesFile, TheReadOnlyAttributeKeepsTheFileAsItWas) {
   const auto saved = preferences.save(file);
   ASSERT_FALSE(saved.has_value());
   EXPECT_NE(saved.error().message.find("read-only"), std::string::npos) << saved.error().message;
-  EXPECT_EQ(readAll(file), content);
+  EXPECT_EQ(test::readFile(file), content);
   EXPECT_EQ(entriesOf(temp.path()), std::vector<fs::path>{file});
 
   ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
@@ -146,7 +141,7 @@ TEST(WindowsReplaceFileContent, ReplacesAFileAndRefusesAFolder) {
   const fs::path file = temp.path() / "preferences.json";
   ASSERT_TRUE(replaceFileContent(file, "{\"a\":1}\n").has_value());
   ASSERT_TRUE(replaceFileContent(file, "{\"a\":2}\n").has_value());
-  EXPECT_EQ(readAll(file), "{\"a\":2}\n");
+  EXPECT_EQ(test::readFile(file), "{\"a\":2}\n");
   EXPECT_EQ(entriesOf(temp.path()), std::vector<fs::path>{file});
 
   fs::create_directory(temp.path() / "folder");

@@ -4,11 +4,23 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <string>
 
 namespace getid::test {
+
+// The bytes of `file`; empty when it cannot be read.
+inline std::string readFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void writeFile(const std::filesystem::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
 
 // A loopback address no other test process uses at the same time: derived from the process ID,
 // so tests that run in parallel (ctest -j) never share a listening address. `index` (0–2) gives
