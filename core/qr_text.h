@@ -6,6 +6,7 @@ namespace getid {
 
 // Scheme and host of the device-binding page; the link is bindPageBase + "/antbind?device_id=" + id.
 inline constexpr std::string_view bindPageBase = "https://bind.tolvane.com";
+// The port of the device's console API and web console.
 inline constexpr int consolePort = 28889;
 
 // The binding link when the OEM name is exactly "Tolvane", else the node ID.

@@ -11,6 +11,7 @@
 #include "http_client.h"
 #include "node_info_reader.h"
 #include "preferences.h"
+#include "qr_text.h"
 #include "signin_body.h"
 #include "storage.h"
 
@@ -18,14 +19,12 @@ namespace getid::device {
 
 namespace {
 
-constexpr const char* kConsolePort = "28889";
-
 std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
 
 Task<GetIdResult> lookup(ClientRuntime& runtime, std::string address, std::string password,
                          GetIdOptions options) {
   const auto executor = co_await boost::asio::this_coro::executor;
-  const std::string base = "http://" + address + ":" + kConsolePort;
+  const std::string base = "http://" + address + ":" + std::to_string(consolePort);
   CookieJar jar;
   HttpClient client(runtime, jar);
 
