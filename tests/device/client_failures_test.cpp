@@ -105,10 +105,13 @@ TEST_F(Failures, BrokenConnectionsNameTheMethodAndTheUrl) {
     *sent += hugeLine.size();
     return hugeLine;
   };
+  // The reset comes when the client already waits for the reply: wine (not Windows) reads a
+  // reset that arrived before the read as end of stream.
+  Reply resetBeforeReplying = closeWithout(Reply::Then::Reset);
+  resetBeforeReplying.delay = std::chrono::milliseconds(100);
   const Case cases[] = {
       {"closed before replying", closeWithout(Reply::Then::Close), info, "Post {signin}: EOF"},
-      {"reset before replying", closeWithout(Reply::Then::Reset), info,
-       "Post {signin}: read: connection reset by peer"},
+      {"reset before replying", resetBeforeReplying, info, "Post {signin}: read: connection reset by peer"},
       {"closed inside the head", closeWithout(Reply::Then::Close, "HTTP/1.1 200 OK\r\nSet-Co"), info,
        "Post {signin}: unexpected EOF"},
       {"field line without colon", closeWithout(Reply::Then::Close, "HTTP/1.1 200 OK\r\nbroken\r\n\r\n"),
