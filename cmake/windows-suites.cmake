@@ -9,7 +9,7 @@ set(GETID_WINDOWS_SUITES
   storage_windows_test theme_setting_test theme_setting_windows_test
   # device client: protocol pieces, then exchanges with the fake device on loopback
   status_line_test response_head_test url_test node_info_decoder_test gzip_stream_test
-  cookie_jar_test proxy_env_test socket_error_text_test
+  client_chunked_test cookie_jar_test proxy_env_test socket_error_text_test
   client_requests_test client_failures_test client_decoding_test client_redirects_test
   client_limits_test client_cookies_test client_pool_test client_no_tls_test hostile_device_test
   # getid-cli
