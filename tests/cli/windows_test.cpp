@@ -66,7 +66,8 @@ CliRun runCli(const std::wstring& arguments) {
   CliRun run;
   const bool started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, nullptr, &startup, &process);
-  EXPECT_TRUE(started) << "cannot start " << utf8(cliProgram());
+  EXPECT_TRUE(started) << "cannot start " << utf8(cliProgram()) << " (error " << ::GetLastError()
+                       << ")";
   ::CloseHandle(outWrite);
   ::CloseHandle(errWrite);
   ::CloseHandle(nul);
