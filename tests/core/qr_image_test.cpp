@@ -16,6 +16,17 @@ QrSymbol symbolFor(const std::string& text) {
   return symbol.value_or(QrSymbol{});
 }
 
+// 256 × 256 pixels, white then black.
+void expectSizeAndPalette(const IndexedImage& image) {
+  ASSERT_EQ(image.width, 256);
+  ASSERT_EQ(image.height, 256);
+  ASSERT_EQ(image.pixels.size(), 256u * 256u);
+  ASSERT_EQ(image.palette.size(), 2u);
+  EXPECT_EQ((std::vector<int>{image.palette[0].r, image.palette[0].g, image.palette[0].b,
+                              image.palette[1].r, image.palette[1].g, image.palette[1].b}),
+            (std::vector<int>{255, 255, 255, 0, 0, 0}));
+}
+
 bool lightLine(const IndexedImage& image, int first, int last, bool columns) {
   for (int i = 0; i < kQrImageSide; ++i)
     for (int p = first; p <= last; ++p)
@@ -42,13 +53,7 @@ TEST(QrImage, SizePaletteAndQuietZone) {
     const QrSymbol symbol = symbolFor(c.text);
     ASSERT_EQ(symbol.version, c.version);
     const IndexedImage image = renderQrImage(symbol);
-    EXPECT_EQ(image.width, 256);
-    EXPECT_EQ(image.height, 256);
-    ASSERT_EQ(image.pixels.size(), 256u * 256u);
-    ASSERT_EQ(image.palette.size(), 2u);
-    EXPECT_EQ((std::vector<int>{image.palette[0].r, image.palette[0].g, image.palette[0].b,
-                                image.palette[1].r, image.palette[1].g, image.palette[1].b}),
-              (std::vector<int>{255, 255, 255, 0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(expectSizeAndPalette(image));
     for (const bool columns : {false, true}) {
       EXPECT_TRUE(lightLine(image, 0, c.lastLightBefore, columns));
       EXPECT_TRUE(lightLine(image, c.firstLightAfter, 255, columns));
@@ -110,13 +115,7 @@ TEST(QrImage, EveryVersionFromOneToForty) {
     const QrSymbol symbol = symbolFor(std::string(bytes, 'v'));
     ASSERT_EQ(symbol.version, version);
     const IndexedImage image = renderQrImage(symbol);
-    ASSERT_EQ(image.width, 256);
-    ASSERT_EQ(image.height, 256);
-    ASSERT_EQ(image.pixels.size(), 256u * 256u);
-    ASSERT_EQ(image.palette.size(), 2u);
-    EXPECT_EQ((std::vector<int>{image.palette[0].r, image.palette[0].g, image.palette[0].b,
-                                image.palette[1].r, image.palette[1].g, image.palette[1].b}),
-              (std::vector<int>{255, 255, 255, 0, 0, 0}));
+    ASSERT_NO_FATAL_FAILURE(expectSizeAndPalette(image));
 
     const int n = 4 * version + 25;
     ASSERT_EQ(symbol.size + 8, n);

@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 using test::ScopedEnv;
 using test::TempDir;
 
-std::vector<fs::path> entriesOf(const fs::path& folder) {
-  std::vector<fs::path> entries;
-  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
-  return entries;
-}
-
 unsigned modeOf(const fs::path& file) {
   struct stat st {};
   ::stat(file.c_str(), &st);
@@ -123,7 +117,7 @@ TEST(ReplaceFileContent, WritesOrReplacesAndLeavesNoTemporaryFile) {
   const std::string big(3 << 20, 'z');
   ASSERT_TRUE(replaceFileContent(file, big).has_value());
   EXPECT_EQ(test::readFile(file), big);
-  EXPECT_EQ(entriesOf(temp.path()), std::vector<fs::path>{file});
+  EXPECT_EQ(test::entriesOf(temp.path()), std::vector<fs::path>{file});
 }
 
 TEST(ReplaceFileContent, RefusesAndKeepsWhatItCannotReplace) {
@@ -155,7 +149,7 @@ TEST(ReplaceFileContent, RefusesAndKeepsWhatItCannotReplace) {
   EXPECT_EQ(modeOf(readOnly), 0444u);
   EXPECT_EQ(test::readFile(folder / "inside"), "x");
   EXPECT_FALSE(fs::exists(missingFolder.parent_path()));
-  EXPECT_EQ(entriesOf(temp.path()).size(), 2u);  // no temporary file left behind
+  EXPECT_EQ(test::entriesOf(temp.path()).size(), 2u);  // no temporary file left behind
 }
 
 // A writer killed at an arbitrary moment must leave one whole version, never a truncated or

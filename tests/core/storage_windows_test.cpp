@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 using test::ScopedEnv;
 using test::TempDir;
 
-std::vector<fs::path> entriesOf(const fs::path& folder) {
-  std::vector<fs::path> entries;
-  for (const auto& entry : fs::directory_iterator(folder)) entries.push_back(entry.path());
-  return entries;
-}
-
 // USERPROFILE with a wide value, restored at the end of the scope.
 class ScopedWideProfile {
  public:
@@ -114,7 +108,8 @@ TEST(WindowsPreferencesFile, IsWrittenAndReadBackInTheStorageFolder) {
   // UTF-8 with escapes and a line feed alone: the same bytes as on Linux, no CR.
   EXPECT_EQ(test::readFile(file), "{\"signinPassword\":\"p\u00e4ss \\\"1\\\"\"}\n");
   EXPECT_EQ(readSigninPassword(file), "p\u00e4ss \"1\"");
-  EXPECT_EQ(entriesOf(file.parent_path()), std::vector<fs::path>{file});  // no temporary file left
+  // No temporary file left.
+  EXPECT_EQ(test::entriesOf(file.parent_path()), std::vector<fs::path>{file});
 }
 
 TEST(WindowsPreferencesFile, TheReadOnlyAttributeKeepsTheFileAsItWas) {
@@ -131,7 +126,7 @@ TEST(WindowsPreferencesFile, TheReadOnlyAttributeKeepsTheFileAsItWas) {
   ASSERT_FALSE(saved.has_value());
   EXPECT_NE(saved.error().message.find("read-only"), std::string::npos) << saved.error().message;
   EXPECT_EQ(test::readFile(file), content);
-  EXPECT_EQ(entriesOf(temp.path()), std::vector<fs::path>{file});
+  EXPECT_EQ(test::entriesOf(temp.path()), std::vector<fs::path>{file});
 
   ::SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);  // so that the folder can go
 }
@@ -142,7 +137,7 @@ TEST(WindowsReplaceFileContent, ReplacesAFileAndRefusesAFolder) {
   ASSERT_TRUE(replaceFileContent(file, "{\"a\":1}\n").has_value());
   ASSERT_TRUE(replaceFileContent(file, "{\"a\":2}\n").has_value());
   EXPECT_EQ(test::readFile(file), "{\"a\":2}\n");
-  EXPECT_EQ(entriesOf(temp.path()), std::vector<fs::path>{file});
+  EXPECT_EQ(test::entriesOf(temp.path()), std::vector<fs::path>{file});
 
   fs::create_directory(temp.path() / "folder");
   const auto refused = replaceFileContent(temp.path() / "folder", "{}\n");
