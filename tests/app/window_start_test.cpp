@@ -90,14 +90,19 @@ std::string getidProgram() {
   return binary ? std::string(binary) + "/app/getid" : std::string();
 }
 
+// This environment, with the given Qt platform and the data folder in `home`.
+QProcessEnvironment programEnvironment(const QString& platform, const TempDir& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", platform);
+  env.insert("XDG_DATA_HOME", QString::fromStdString(home.path().string()));
+  return env;
+}
+
 TEST(WindowProgram, ExitsWithStatusOneAndAMessageWhenNoWindowCanBeMade) {
   ASSERT_FALSE(getidProgram().empty()) << "GETID_BINARY_DIR is not set";
   TempDir home;
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "getid-no-such-platform");
-  env.insert("XDG_DATA_HOME", QString::fromStdString(home.path().string()));
-  program.setProcessEnvironment(env);
+  program.setProcessEnvironment(programEnvironment("getid-no-such-platform", home));
   program.start(QString::fromStdString(getidProgram()), {});
   ASSERT_TRUE(program.waitForFinished(10000));
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);  // no abort
@@ -109,10 +114,7 @@ TEST(WindowProgram, OpensItsWindowAndMakesTheStorageFolder) {
   ASSERT_FALSE(getidProgram().empty()) << "GETID_BINARY_DIR is not set";
   TempDir home;
   QProcess program;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("XDG_DATA_HOME", QString::fromStdString(home.path().string()));
-  program.setProcessEnvironment(env);
+  program.setProcessEnvironment(programEnvironment("offscreen", home));
   program.start(QString::fromStdString(getidProgram()), {"ignored", "--arguments"});
   ASSERT_TRUE(program.waitForStarted(10000));
   EXPECT_FALSE(program.waitForFinished(1500));  // still running: the window is open

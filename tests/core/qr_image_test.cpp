@@ -27,6 +27,22 @@ void expectSizeAndPalette(const IndexedImage& image) {
             (std::vector<int>{255, 255, 255, 0, 0, 0}));
 }
 
+// The first pixel of module m in a padded area of n modules: ceil(256 m / n).
+int firstPixel(int m, int n) { return (256 * m + n - 1) / n; }
+
+// The image of `symbol` worked out module by module: each dark module's pixels are 1.
+std::vector<std::uint8_t> pixelsByModule(const QrSymbol& symbol) {
+  const int n = symbol.size + 8;
+  std::vector<std::uint8_t> pixels(256 * 256, 0);
+  for (int row = 0; row < symbol.size; ++row)
+    for (int column = 0; column < symbol.size; ++column)
+      if (symbol.isDark(column, row))
+        for (int y = firstPixel(row + 4, n); y < firstPixel(row + 5, n); ++y)
+          for (int x = firstPixel(column + 4, n); x < firstPixel(column + 5, n); ++x)
+            pixels[static_cast<size_t>(y) * 256 + x] = 1;
+  return pixels;
+}
+
 bool lightLine(const IndexedImage& image, int first, int last, bool columns) {
   for (int i = 0; i < kQrImageSide; ++i)
     for (int p = first; p <= last; ++p)
@@ -89,20 +105,9 @@ TEST(QrImage, EveryPixelShowsItsModule) {
   for (const std::string& text : {std::string(14, 'a'), std::string(300, 'b'), std::string(2331, 'c')}) {
     const QrSymbol symbol = symbolFor(text);
     SCOPED_TRACE(symbol.version);
-    const IndexedImage image = renderQrImage(symbol);
-    const int n = symbol.size + 8;
-    auto firstPixel = [&](int m) { return (256 * m + n - 1) / n; };
-    std::vector<std::uint8_t> expected(256 * 256, 0);
-    for (int row = 0; row < symbol.size; ++row)
-      for (int column = 0; column < symbol.size; ++column)
-        if (symbol.isDark(column, row))
-          for (int y = firstPixel(row + 4); y < firstPixel(row + 5); ++y)
-            for (int x = firstPixel(column + 4); x < firstPixel(column + 5); ++x)
-              expected[static_cast<size_t>(y) * 256 + x] = 1;
-    EXPECT_EQ(image.pixels, expected);
+    EXPECT_EQ(renderQrImage(symbol).pixels, pixelsByModule(symbol));
   }
 }
-
 
 // Every version from 1 to 40, each with the longest byte text it holds: a 256 × 256 image with
 // the palette white then black, modules of 256 div N or one pixel more, and each module's
@@ -119,19 +124,11 @@ TEST(QrImage, EveryVersionFromOneToForty) {
 
     const int n = 4 * version + 25;
     ASSERT_EQ(symbol.size + 8, n);
-    auto firstPixel = [&](int m) { return (256 * m + n - 1) / n; };
-    std::vector<std::uint8_t> expected(256 * 256, 0);
     for (int m = 0; m < n; ++m) {
-      const int width = firstPixel(m + 1) - firstPixel(m);
+      const int width = firstPixel(m + 1, n) - firstPixel(m, n);
       ASSERT_TRUE(width == 256 / n || width == 256 / n + 1) << "module " << m;
     }
-    for (int row = 0; row < symbol.size; ++row)
-      for (int column = 0; column < symbol.size; ++column)
-        if (symbol.isDark(column, row))
-          for (int y = firstPixel(row + 4); y < firstPixel(row + 5); ++y)
-            for (int x = firstPixel(column + 4); x < firstPixel(column + 5); ++x)
-              expected[static_cast<size_t>(y) * 256 + x] = 1;
-    EXPECT_TRUE(image.pixels == expected);
+    EXPECT_TRUE(image.pixels == pixelsByModule(symbol));
   }
 }
 
