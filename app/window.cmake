@@ -29,5 +29,8 @@ endif()
 add_executable(getid ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(getid PRIVATE getid_app_lib)
 if(WIN32)
+  # A GUI-subsystem program: no console window opens beside it.
   set_target_properties(getid PROPERTIES WIN32_EXECUTABLE ON)
+  include(${PROJECT_SOURCE_DIR}/cmake/windows-resources.cmake)
+  getid_windows_resources(getid "getid: a device's node ID as a QR code")
 endif()

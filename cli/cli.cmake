@@ -16,6 +16,8 @@ target_link_libraries(getid_cli_lib PUBLIC getid_core getid_core_save getid_devi
 if(WIN32)
   add_executable(getid-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/console_windows.cpp)
   target_link_libraries(getid-cli PRIVATE shell32)
+  include(${PROJECT_SOURCE_DIR}/cmake/windows-resources.cmake)
+  getid_windows_resources(getid-cli "getid-cli: devices' node IDs from a terminal")
 else()
   add_executable(getid-cli ${CMAKE_CURRENT_LIST_DIR}/main.cpp ${CMAKE_CURRENT_LIST_DIR}/console_posix.cpp)
 endif()

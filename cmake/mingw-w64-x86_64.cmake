@@ -3,17 +3,10 @@
 # programs run through scripts/wine-run in a wine prefix of the build folder's own.
 #
 # GETID_WINDOWS_PREFIX names the folder that cmake/windows-deps.cmake filled with the libraries
-# Debian has no mingw build of (libspng, qrcodegen, GoogleTest) and with the Boost headers.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(GETID_MINGW_TRIPLE x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${GETID_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${GETID_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${GETID_MINGW_TRIPLE}-windres)
-# CMake does not derive the binutils' prefix from a compiler name ending in "-posix".
-set(CMAKE_AR /usr/bin/${GETID_MINGW_TRIPLE}-ar CACHE FILEPATH "")
-set(CMAKE_RANLIB /usr/bin/${GETID_MINGW_TRIPLE}-ranlib CACHE FILEPATH "")
+# Debian has no mingw build of (libspng, qrcodegen, GoogleTest) and with the Boost headers. The
+# build with the window runs through the static Qt's bin/qt-cmake, which reads this file as its
+# chain-loaded toolchain (QT_CHAINLOAD_TOOLCHAIN_FILE).
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-compilers.cmake)
 
 if(NOT GETID_WINDOWS_PREFIX)
   message(FATAL_ERROR "Set GETID_WINDOWS_PREFIX to the folder that cmake/windows-deps.cmake filled")
@@ -21,12 +14,14 @@ endif()
 # try_compile projects read this file again and need the prefix too.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GETID_WINDOWS_PREFIX)
 
-# Only the target's folders: never the build machine's /usr/include or /usr/lib.
-set(CMAKE_FIND_ROOT_PATH /usr/${GETID_MINGW_TRIPLE} ${GETID_WINDOWS_PREFIX})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# GETID_WINDOWS_OPENSSL, when set, names the static OpenSSL of scripts/build-windows-libs.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GETID_WINDOWS_OPENSSL)
+list(APPEND CMAKE_FIND_ROOT_PATH ${GETID_WINDOWS_PREFIX})
+if(GETID_WINDOWS_OPENSSL)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${GETID_WINDOWS_OPENSSL})
+  set(OPENSSL_ROOT_DIR ${GETID_WINDOWS_OPENSSL})
+  set(OPENSSL_USE_STATIC_LIBS TRUE)
+endif()
 set(ZLIB_USE_STATIC_LIBS ON)
 set(ENV{PKG_CONFIG_LIBDIR} ${GETID_WINDOWS_PREFIX}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
