@@ -1,5 +1,11 @@
 find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets Test)
-set(save_test_libs getid_save getid_core_qr PkgConfig::SPNG Qt6::Test)
+# Withdrawing root's power over permission bits: Linux capabilities; nothing on Windows.
+if(WIN32)
+  add_library(getid_permission_bits STATIC ${CMAKE_CURRENT_LIST_DIR}/permission_bits_windows.cpp)
+else()
+  add_library(getid_permission_bits STATIC ${CMAKE_CURRENT_LIST_DIR}/permission_bits_posix.cpp)
+endif()
+set(save_test_libs getid_save getid_core_qr getid_permission_bits PkgConfig::SPNG Qt6::Test)
 getid_test(NAME save_action_test OWN_MAIN
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_action_test.cpp ${CMAKE_CURRENT_LIST_DIR}/save_test_main.cpp
            LIBS ${save_test_libs})

@@ -65,8 +65,8 @@ TEST(ScaledWindow, QrImageIsScaledSmoothly) {
 }  // namespace getid::test
 
 int main(int argc, char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  ::setenv("QT_SCALE_FACTOR", "1.25", 1);
+  if (!std::getenv("QT_QPA_PLATFORM")) getid::test::setEnvironment("QT_QPA_PLATFORM", "offscreen");
+  getid::test::setEnvironment("QT_SCALE_FACTOR", "1.25");
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
   QApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));

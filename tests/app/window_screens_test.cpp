@@ -3,6 +3,7 @@
 
 #include <QScreen>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "window_test_support.h"
@@ -64,10 +65,14 @@ int main(int argc, char** argv) {
   std::ofstream(config) << R"({"screens": [
       {"name": "left", "x": 0, "y": 0, "width": 1600, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
       {"name": "right", "x": 1600, "y": 0, "width": 1600, "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.25}]})";
-  const std::string platform = "offscreen:configfile=" + config.string();
-  ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+  // A name relative to the folder, read while the application starts: Qt splits the platform's
+  // options at every colon, which a Windows path has after its drive letter.
+  getid::test::setEnvironment("QT_QPA_PLATFORM", "offscreen:configfile=screens.json");
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  const auto started = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
   QApplication app(argc, argv);
+  std::filesystem::current_path(started);
   QApplication::setStyle(QStringLiteral("Fusion"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

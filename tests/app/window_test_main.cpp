@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <cstdlib>
+
+#include "test_support.h"
 #include <cstring>
 #include <map>
 #include <string>
@@ -26,7 +28,7 @@ bool registerChildMode(const char* name, ChildMode mode) {
 
 int main(int argc, char** argv) {
   // Test discovery runs without the tests' environment; these tests never need a display.
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("QT_QPA_PLATFORM")) getid::test::setEnvironment("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
   if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
