@@ -11,7 +11,8 @@ set(GETID_WINDOWS_SUITES
   status_line_test response_head_test url_test node_info_decoder_test gzip_stream_test
   client_chunked_test cookie_jar_test proxy_env_test socket_error_text_test
   client_requests_test client_failures_test client_decoding_test client_redirects_test
-  client_limits_test client_cookies_test client_pool_test client_no_tls_test hostile_device_test
+  client_limits_test client_cookies_test client_pool_test client_no_tls_test client_tls_test
+  hostile_device_test
   # getid-cli
   cli_arguments_test cli_address_range_test cli_input_list_test cli_output_format_test
   cli_ordered_output_test cli_qr_command_test cli_lookup_run_test cli_windows_test

@@ -4,9 +4,6 @@
 #include <thread>
 
 #if GETID_WITH_TLS
-#include <openssl/crypto.h>
-#include <openssl/ssl.h>
-
 #include <boost/asio/ssl/context.hpp>
 
 #include "tls_trust.h"
@@ -28,8 +25,7 @@ ClientRuntime& ClientRuntime::instance() {
 
 ClientRuntime::ClientRuntime() : pool_(io_.get_executor()), proxies_(processProxySettings()) {
 #if GETID_WITH_TLS
-  // The client thread may still use OpenSSL while exit() runs its handlers.
-  OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr);
+  initTls();
 #endif
 }
 

@@ -9,6 +9,8 @@
 
 namespace getid::device {
 
+void initTls() { OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT | OPENSSL_INIT_NO_LOAD_CONFIG, nullptr); }
+
 void trustSystemCertificates(boost::asio::ssl::context& context) {
   HCERTSTORE store = ::CertOpenSystemStoreW(0, L"ROOT");
   if (!store) return;  // then nothing is trusted and every https peer fails verification

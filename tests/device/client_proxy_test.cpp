@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "client_test_helpers.h"
+#include "trusted_ca.h"
 
 extern char** environ;
 
@@ -272,7 +273,7 @@ TEST_F(Proxy, HttpsAfterARedirectTunnelsThroughTheHttpsProxy) {
   TempDir dir;
   const std::string secureAddress = uniqueLoopback(1);
   const auto files = makeTestCa(dir.path(), secureAddress);
-  ScopedEnv trust("SSL_CERT_FILE", (dir.path() / "ca.pem").string());
+  TrustedCa trust(dir.path() / "ca.pem");
   const std::string proxyAddress = uniqueLoopback(2);
   Tinyproxy tinyproxy(dir.path(), proxyAddress, 8888);
   ASSERT_TRUE(tinyproxy.ready()) << "tinyproxy did not start: " << tinyproxy.log();

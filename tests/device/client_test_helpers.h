@@ -13,6 +13,7 @@
 #include "getid_version.h"
 #include "node_client.h"
 #include "storage.h"
+#include "test_ca.h"
 #include "test_support.h"
 
 namespace getid::test {
@@ -72,11 +73,7 @@ inline std::string expectedNodeInfo(const std::string& hostField, const std::str
 
 // A throw-away CA and a device certificate for `ip` in `dir` (ca.pem, server.pem, server.key).
 inline tools::TlsFiles makeTestCa(const std::filesystem::path& dir, const std::string& ip) {
-  const char* source = std::getenv("GETID_SOURCE_DIR");
-  const std::string command = std::string("sh '") + (source ? source : ".") +
-                              "/tools/make_test_ca.sh' '" + dir.string() + "' " + ip;
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  return {(dir / "server.pem").string(), (dir / "server.key").string()};
+  return tools::makeTestCa(dir, {ip});
 }
 
 inline std::string messageOf(const device::GetIdResult& result) {

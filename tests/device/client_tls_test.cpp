@@ -1,7 +1,9 @@
-// Redirects to https: the peer is checked against the trusted certificates (SSL_CERT_FILE points
-// at a test CA) and against the address, and the handshake has its own time limit. Each TEST runs
-// in its own process, so each reads its own SSL_CERT_FILE.
+// Redirects to https: the peer is checked against the trusted certificates (a test CA, trusted as
+// the platform trusts: SSL_CERT_FILE on Linux, the user's ROOT store on Windows) and against the
+// address, and the handshake has its own time limit. Each TEST runs in its own process, so each
+// reads the trusted certificates anew.
 #include "client_test_helpers.h"
+#include "trusted_ca.h"
 
 namespace getid::test {
 namespace {
@@ -22,7 +24,7 @@ class Tls : public ClientTest {
 
 TEST_F(Tls, SigninRedirectedToHttpsIsVerifiedAndSent) {
   const auto files = makeTestCa(certificates_.path(), secureAddress_);
-  ScopedEnv trust("SSL_CERT_FILE", (certificates_.path() / "ca.pem").string());
+  TrustedCa trust(certificates_.path() / "ca.pem");
   FakeDevice device(address_);
   FakeDevice secure(secureAddress_, 28890, files);
   device.setScenario(byPath({{"/api/signin", redirectTo(secureBase_ + "/api/signin")},
@@ -47,7 +49,7 @@ TEST_F(Tls, SecureCookieReturnsOnlyOverHttpsToItsHost) {
   // One host on two ports: https on 28890 sets a Secure and a plain cookie, plain http on 28891
   // gets only the plain one, and https again gets both.
   const auto files = makeTestCa(certificates_.path(), secureAddress_);
-  ScopedEnv trust("SSL_CERT_FILE", (certificates_.path() / "ca.pem").string());
+  TrustedCa trust(certificates_.path() / "ca.pem");
   FakeDevice device(address_);
   FakeDevice secure(secureAddress_, 28890, files);
   FakeDevice plain(secureAddress_, 28891);
@@ -79,7 +81,7 @@ TEST_F(Tls, SecureCookieReturnsOnlyOverHttpsToItsHost) {
 
 TEST_F(Tls, HttpsToHttpRedirectSendsNoReferer) {
   const auto files = makeTestCa(certificates_.path(), secureAddress_);
-  ScopedEnv trust("SSL_CERT_FILE", (certificates_.path() / "ca.pem").string());
+  TrustedCa trust(certificates_.path() / "ca.pem");
   FakeDevice device(address_);
   FakeDevice secure(secureAddress_, 28890, files);
   device.setScenario(byPath({{"/api/signin", redirectTo(secureBase_ + "/step", "HTTP/1.1 302 Found")},
@@ -99,12 +101,12 @@ TEST_F(Tls, HttpsToHttpRedirectSendsNoReferer) {
 }
 
 TEST_F(Tls, PeerThatTheTrustedCertificatesDoNotVouchForIsRefused) {
-  // SSL_CERT_FILE is read once per process: one trusted CA, whose certificate names another
-  // address, and a stranger CA that names the right one.
+  // The trusted certificates are read once per process: one trusted CA, whose certificate names
+  // another address, and a stranger CA that names the right one.
   TempDir trustedDir, strangerDir;
   const auto otherAddress = makeTestCa(trustedDir.path(), "127.0.0.1");
   const auto stranger = makeTestCa(strangerDir.path(), secureAddress_);
-  ScopedEnv trust("SSL_CERT_FILE", (trustedDir.path() / "ca.pem").string());
+  TrustedCa trust(trustedDir.path() / "ca.pem");
   struct Case {
     const char* name;
     tools::TlsFiles files;
