@@ -30,6 +30,8 @@ set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_C_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
 set(CMAKE_CXX_FLAGS_INIT "-D_WIN32_WINNT=0x0A00")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Release programs without symbols: a quarter of the size to download.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
 include(${CMAKE_CURRENT_LIST_DIR}/windows-suites.cmake)
 
