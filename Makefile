@@ -2,6 +2,9 @@
 # make test  installs what is missing, builds, runs every test suite: the main build, the
 #            same suite under AddressSanitizer + UndefinedBehaviorSanitizer, short fuzz runs
 #            and the Windows build's suites under wine
+# make dist-windows  builds the Windows programs and writes dist/: the zip, the installer for
+#            the current user and the relink kit (scripts/dist-windows); make test checks them
+#            under wine (scripts/test-windows-installer)
 # make bench installs the benchmark packages, builds the benchmarks (Release, in build-bench/)
 #            and prints ours / baseline ratios against their targets; not part of make test
 BUILD ?= build
@@ -21,7 +24,8 @@ export ASAN_OPTIONS = detect_leaks=1:abort_on_error=0:strict_string_checks=1:det
 export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0
 
-.PHONY: all deps deps-build build run test test-main test-asan test-fuzz test-windows bench clean
+.PHONY: all deps deps-build build run test test-main test-asan test-fuzz test-windows \
+        dist-windows test-windows-installer bench clean
 
 all: build
 
@@ -43,6 +47,7 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 	$(MAKE) test-windows
+	$(MAKE) test-windows-installer
 
 test-main: build
 	ctest --test-dir $(BUILD) -j $(TEST_JOBS) --output-on-failure
@@ -58,9 +63,15 @@ test-fuzz:
 test-windows:
 	@if [ -x scripts/test-windows ]; then scripts/test-windows; fi
 
+dist-windows:
+	scripts/dist-windows
+
+test-windows-installer: dist-windows
+	scripts/test-windows-installer dist
+
 # scripts/run-bench installs the bench packages, configures and builds $(BENCH_BUILD) itself.
 bench:
 	BENCH_BUILD=$(BENCH_BUILD) scripts/run-bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz build-mingw
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) build-fuzz build-mingw dist
