@@ -12,7 +12,10 @@ inline constexpr int consolePort = 28889;
 // The binding link when the OEM name is exactly "Tolvane", else the node ID.
 std::string qrTextFor(std::string_view oemName, std::string_view nodeId);
 
-// "[web console]: http://<address>:28889  [password]:<last six bytes of the node ID>".
+// The web console's URL: "http://<address>:28889", an IPv6 address in brackets (RFC 3986).
+std::string consoleUrl(std::string_view address);
+
+// "[web console]: <consoleUrl>  [password]:<last six bytes of the node ID>".
 // A node ID shorter than six bytes is the password as a whole.
 std::string consoleLine(std::string_view address, std::string_view nodeId);
 

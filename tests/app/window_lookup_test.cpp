@@ -70,7 +70,7 @@ TEST_F(WindowLookup, SuccessShowsTheQrCodeItsTextAndTheConsoleLineAndKeepsTheMes
       {"tolvane in small letters: the bare node ID", "10.200.0.1", "10.200.0.1", "tolvane", "N000111222",
        "N000111222", "[web console]: http://10.200.0.1:28889  [password]:111222"},
       {"IPv6 as typed, white space trimmed", "fd00::1", " FD00::1\t\xE3\x80\x80", "", "N987654321",
-       "N987654321", "[web console]: http://FD00::1:28889  [password]:654321"},
+       "N987654321", "[web console]: http://[FD00::1]:28889  [password]:654321"},
   };
   window->statusLabel()->setText("Not a private IP address");
   for (const Case& c : cases) {

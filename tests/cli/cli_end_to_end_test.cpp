@@ -111,7 +111,7 @@ TEST_F(CliEndToEnd, SingleLookupsOverIpv4AndIpv6) {
   EXPECT_EQ(json.out,
             "{\"input\":\" fd00::2\\t\",\"ok\":true,\"nodeId\":\"NODE-V6-abcdef\",\"oemName\":\"Tolvane\","
             "\"qrText\":\"https://bind.tolvane.com/antbind?device_id=NODE-V6-abcdef\","
-            "\"console\":\"[web console]: http://fd00::2:28889  [password]:abcdef\",\"png\":null}\n");
+            "\"console\":\"[web console]: http://[fd00::2]:28889  [password]:abcdef\",\"png\":null}\n");
 
   // The window's default password, since this home holds no preferences.
   const auto requests = v4->requests();

@@ -176,7 +176,7 @@ TEST(LookupRun, EveryInputGetsTheWindowsMessageOrOutcome) {
        "10.0.0.7\tFailed to get ID: 401 Unauthorized\n"},
       {"empty node ID", "10.0.0.8", identity(""), "10.0.0.8\tFailed to generate QR code: no data to encode\n"},
       {"trimmed, typed form kept", " FD00::1\u00a0", identity(nodeId),
-       " FD00::1\u00a0\t" + nodeId + "\t" + nodeId + "\t[web console]: http://FD00::1:28889  [password]:123456\n"},
+       " FD00::1\u00a0\t" + nodeId + "\t" + nodeId + "\t[web console]: http://[FD00::1]:28889  [password]:123456\n"},
       {"binding link", "10.0.0.9", identity(nodeId, "Tolvane"),
        "10.0.0.9\t" + nodeId + "\thttps://bind.tolvane.com/antbind?device_id=" + nodeId +
            "\t[web console]: http://10.0.0.9:28889  [password]:123456\n"},

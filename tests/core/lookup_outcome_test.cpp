@@ -25,7 +25,7 @@ TEST(LookupOutcome, CarriesTheQrTextItsImageAndTheConsoleLine) {
       {"binding link for Tolvane", "192.168.1.20", "Tolvane", "7f3a91c2e4b8", link + "7f3a91c2e4b8",
        "[web console]: http://192.168.1.20:28889  [password]:c2e4b8"},
       {"bare ID for another OEM, IPv6 as typed", "FD00::1", "Acme", "node-0042",
-       "node-0042", "[web console]: http://FD00::1:28889  [password]:e-0042"},
+       "node-0042", "[web console]: http://[FD00::1]:28889  [password]:e-0042"},
       {"case counts in the OEM name", "10.0.0.1", "tolvane", "ABCDEFGH", "ABCDEFGH",
        "[web console]: http://10.0.0.1:28889  [password]:CDEFGH"},
       {"empty OEM name", "10.0.0.1", "", "id#1 & ?", "id#1 & ?",

@@ -52,8 +52,8 @@ TEST(ConsoleLine, AddressAndTheLastSixBytesOfTheNodeId) {
   const std::vector<Case> cases = {
       {"ipv4", "192.168.1.20", "abcdef0123456789",
        "[web console]: http://192.168.1.20:28889  [password]:456789"},
-      {"ipv6 as typed, no brackets", "FD00::1", "node-XYZ123",
-       "[web console]: http://FD00::1:28889  [password]:XYZ123"},
+      {"ipv6 as typed, in brackets", "FD00::1", "node-XYZ123",
+       "[web console]: http://[FD00::1]:28889  [password]:XYZ123"},
       {"exactly six bytes", "10.0.0.1", "123456",
        "[web console]: http://10.0.0.1:28889  [password]:123456"},
       {"shorter: the whole ID", "10.0.0.1", "abc", "[web console]: http://10.0.0.1:28889  [password]:abc"},
