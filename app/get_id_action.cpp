@@ -38,7 +38,7 @@ void GetIdAction::onGetId() {
     targets_.statusLabel.setText(fromUtf8(outcome.image.error().message));
     return;
   }
-  targets_.qrImage.setImage(std::move(*outcome.image));
+  targets_.qrImage.setImage(std::move(*outcome.image), outcome.nodeId);
   targets_.idEntry.setText(fromUtf8(outcome.qrText));
   targets_.consoleEntry.setText(fromUtf8(outcome.consoleLine));
   // statusLabel keeps whatever an earlier lookup left there.

@@ -46,7 +46,7 @@ LookupWindow::LookupWindow(PreferencesStore& preferences, DeviceLookup lookup,
   connect(ipEntry_, &AddressEntry::submitted, this, &LookupWindow::onIpSubmitted);
 
   saveAction_ = std::make_unique<SaveAction>(
-      this, statusLabel_, [this] { return qrImage_->image(); }, [this] { return lastNodeId_; },
+      this, statusLabel_, [this] { return qrImage_->image(); }, [this] { return qrImage_->nodeId(); },
       preferences_.preferences());
   connect(saveButton_, &QPushButton::clicked, this, [this] { saveAction_->onSaveQrCode(); });
 

@@ -23,9 +23,10 @@ QrImageView::QrImageView(QWidget* parent) : QWidget(parent) {
   setSide(side_);
 }
 
-void QrImageView::setImage(IndexedImage image) {
+void QrImageView::setImage(IndexedImage image, std::string nodeId) {
   shown_ = toQImage(image);
   indexed_ = std::move(image);
+  nodeId_ = std::move(nodeId);
   update();
 }
 

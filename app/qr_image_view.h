@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QWidget>
 #include <optional>
+#include <string>
 
 #include "qr_image.h"
 
@@ -13,9 +14,11 @@ class QrImageView : public QWidget {
  public:
   explicit QrImageView(QWidget* parent = nullptr);
 
-  // Replaces the image (the indexed one is kept for saving) and redraws.
-  void setImage(IndexedImage image);
+  // Replaces the image (the indexed one is kept for saving) and redraws. nodeId is the node ID
+  // whose QR code the image is: a save names the file after the image it writes.
+  void setImage(IndexedImage image, std::string nodeId);
   const IndexedImage* image() const { return indexed_ ? &*indexed_ : nullptr; }
+  const std::string& nodeId() const { return nodeId_; }
 
   // The view's minimum size and fixed height, in logical pixels.
   void setSide(int side);
@@ -28,6 +31,7 @@ class QrImageView : public QWidget {
 
  private:
   std::optional<IndexedImage> indexed_;
+  std::string nodeId_;
   QImage shown_;
   int side_ = 256;
 };

@@ -10,11 +10,11 @@ namespace getid {
 
 SaveAction::SaveAction(QWidget* window, QLabel* statusLabel,
                        std::function<const IndexedImage*()> image,
-                       std::function<std::string()> lastNodeId, Preferences& preferences)
+                       std::function<std::string()> imageNodeId, Preferences& preferences)
     : window_(window),
       statusLabel_(statusLabel),
       image_(std::move(image)),
-      lastNodeId_(std::move(lastNodeId)),
+      imageNodeId_(std::move(imageNodeId)),
       preferences_(preferences) {}
 
 void SaveAction::onSaveQrCode() {
@@ -23,7 +23,7 @@ void SaveAction::onSaveQrCode() {
     return;
   }
   // The node ID comes from a device, so the proposal is made safe; a typed name is used as is.
-  const QString proposed = QString::fromStdString(proposedFileName(lastNodeId_()));
+  const QString proposed = QString::fromStdString(proposedFileName(imageNodeId_()));
   auto* dialog = new SaveDialog(window_, proposed, preferences_,
                                 [this](std::optional<SaveFile> writer, std::optional<Error> error) {
                                   onSaveTarget(std::move(writer), std::move(error));

@@ -19,9 +19,11 @@ namespace getid {
 
 class SaveAction {
  public:
-  // image(): the QR image that qrImage holds now, or nullptr before the first QR code.
+  // image(): the QR image that qrImage holds now, or nullptr before the first QR code;
+  // imageNodeId(): the node ID whose code that image is, which names the proposed file. It is
+  // not lastNodeId: a lookup that fails at the QR step moves lastNodeId on but keeps the image.
   SaveAction(QWidget* window, QLabel* statusLabel, std::function<const IndexedImage*()> image,
-             std::function<std::string()> lastNodeId, Preferences& preferences);
+             std::function<std::string()> imageNodeId, Preferences& preferences);
 
   void onSaveQrCode();
 
@@ -33,7 +35,7 @@ class SaveAction {
   QPointer<QWidget> window_;
   QPointer<QLabel> statusLabel_;
   std::function<const IndexedImage*()> image_;
-  std::function<std::string()> lastNodeId_;
+  std::function<std::string()> imageNodeId_;
   Preferences& preferences_;
 };
 

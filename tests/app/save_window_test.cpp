@@ -97,16 +97,15 @@ TEST_F(SaveAfterLookups, LookupsThatFailBeforeTheQrStepLeaveTheEarlierNameAndIma
   }
 }
 
-TEST_F(SaveAfterLookups, ALookupThatFailsAtTheQrStepGivesTheNewNameWithTheEarlierImage) {
+TEST_F(SaveAfterLookups, ALookupThatFailsAtTheQrStepLeavesTheNameWithTheImageItBelongsTo) {
+  // The newer node ID is in lastNodeId, but the image held is the earlier device's: the file
+  // proposed and written is the earlier device's code under the earlier device's name, so no
+  // label ever carries one device's name and another's code.
   struct Case {
     const char* name;
     std::string newerNodeId;
-    QString proposed;
   };
-  const Case cases[] = {
-      {"too long for a QR code", std::string(2400, 'l'), QString(2400, 'l') + ".png"},
-      {"empty node ID", "", "_.png"},
-  };
+  const Case cases[] = {{"too long for a QR code", std::string(2400, 'l')}, {"empty node ID", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     lookUp("10.0.0.1", device::DeviceIdentity{"X", "EARLIER-123456"});
@@ -116,18 +115,11 @@ TEST_F(SaveAfterLookups, ALookupThatFailsAtTheQrStepGivesTheNewNameWithTheEarlie
     window->saveButton()->click();
     SaveDialog* dialog = onlySaveDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->fileNameField()->text(), c.proposed);
-    dialog->reject();
-    settle();
-    // Saved under a typed name (the long one is too long for a file name), it is the earlier code.
-    window->saveButton()->click();
-    dialog = onlySaveDialog();
-    ASSERT_NE(dialog, nullptr);
-    dialog->fileNameField()->setText("kept.png");
+    EXPECT_EQ(dialog->fileNameField()->text(), "EARLIER-123456.png");
     dialog->saveButton()->click();
     settle();
-    expectSavedQrCode(home.path() / "kept.png", qrImageFor("EARLIER-123456"), "EARLIER-123456");
-    fs::remove(home.path() / "kept.png");
+    expectSavedQrCode(home.path() / "EARLIER-123456.png", qrImageFor("EARLIER-123456"), "EARLIER-123456");
+    fs::remove(home.path() / "EARLIER-123456.png");
   }
 }
 

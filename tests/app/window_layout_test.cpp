@@ -209,7 +209,7 @@ TEST_F(WindowLayout, QrImageIsDrawnAsACentredSquareAndNothingWithoutAnImage) {
   EXPECT_EQ(empty.pixelColor(empty.width() / 2, 128), background);
 
   IndexedImage image{256, 256, {{255, 255, 255}, {0, 0, 0}}, std::vector<std::uint8_t>(256 * 256, 1)};
-  view->setImage(image);
+  view->setImage(image, "N1");
   const QImage shown = view->grab().toImage();
   const int left = (view->width() - 256) / 2;
   EXPECT_EQ(shown.pixelColor(left - 1, 128), background);

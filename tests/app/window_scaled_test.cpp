@@ -50,7 +50,7 @@ TEST(ScaledWindow, QrImageIsScaledSmoothly) {
   IndexedImage checkerboard{256, 256, {{255, 255, 255}, {0, 0, 0}}, std::vector<std::uint8_t>(256 * 256)};
   for (int y = 0; y < 256; ++y)
     for (int x = 0; x < 256; ++x) checkerboard.pixels[y * 256 + x] = (x / 4 + y / 4) % 2;
-  window->qrImage()->setImage(checkerboard);
+  window->qrImage()->setImage(checkerboard, "N1");
   const QImage shown = window->qrImage()->grab().toImage();
   int inBetween = 0;
   for (int y = 0; y < shown.height(); ++y)
