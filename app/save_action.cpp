@@ -33,7 +33,12 @@ void SaveAction::onSaveQrCode() {
 }
 
 void SaveAction::onSaveTarget(std::optional<SaveFile> writer, std::optional<Error> error) {
-  if (error || !writer) return;
+  // A file that cannot be opened is a save that failed: said as a failed write is.
+  if (error) {
+    showErrorDialog(window_, *error);
+    return;
+  }
+  if (!writer) return;
   // The image is read now, at confirmation, not when the button was pressed.
   const IndexedImage* image = image_();
   if (!image) return;  // writer closes on return

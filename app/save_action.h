@@ -28,7 +28,7 @@ class SaveAction {
   void onSaveQrCode();
 
   // The dialog's completion: a writer when the user confirmed and the file is open, neither on
-  // cancel, an error when opening failed (then nothing is shown).
+  // cancel, an error when opening failed (shown in the error dialog, as a failed write is).
   void onSaveTarget(std::optional<SaveFile> writer, std::optional<Error> error);
 
  private:

@@ -309,16 +309,29 @@ TEST_F(OverwriteTest, DoubleClickOnAFileSavesUnderItsName) {
   EXPECT_FALSE(fs::exists(home.path() / "other.png"));
 }
 
-TEST_F(SaveActionTest, AFileThatCannotBeOpenedEndsSilently) {
+// The error dialog of a file that could not be opened: its text names the path and the reason.
+void expectOpenErrorDialog(QWidget* window, const std::string& path, const char* reason) {
+  MessageDialog* error = test::onlyMessage();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->kind(), MessageKind::Error);
+  EXPECT_EQ(error->text().toStdString(), "Open " + path + ": " + reason);
+  EXPECT_EQ(error->parentWidget(), window);
+  error->okButton()->click();
+  test::settle();
+  EXPECT_TRUE(test::visible<MessageDialog>().empty());
+}
+
+TEST_F(SaveActionTest, AFileThatCannotBeOpenedSaysSoAndLeavesNothing) {
   showQrCodeFor("N1");
   std::ofstream(home.path() / "plain") << "x";
   struct Case {
     const char* name;
     QString typed;
+    const char* reason;
   };
   const Case cases[] = {
-      {"parent is a regular file", "plain/N1.png"},
-      {"missing folder", "missing/N1.png"},
+      {"parent is a regular file", "plain/N1.png", "Not a directory"},
+      {"missing folder", "missing/N1.png", "No such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -326,14 +339,14 @@ TEST_F(SaveActionTest, AFileThatCannotBeOpenedEndsSilently) {
     ASSERT_NE(dialog, nullptr);
     saveAs(dialog, c.typed);
     EXPECT_TRUE(test::visible<SaveDialog>().empty());
-    EXPECT_TRUE(test::visible<MessageDialog>().empty());
+    expectOpenErrorDialog(&window, (home.path() / c.typed.toStdString()).generic_string(), c.reason);
     EXPECT_EQ(statusLabel->text(), "earlier message");
   }
   EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"plain"});
   EXPECT_EQ(test::readFile(home.path() / "plain"), "x");
 }
 
-TEST_F(SaveActionTest, SavingIntoAFolderWithoutAccessEndsSilently) {
+TEST_F(SaveActionTest, SavingIntoAFolderWithoutAccessSaysSoAndLeavesNothing) {
   test::PermissionBitsApply permissions;
   ASSERT_TRUE(permissions.active()) << "cannot drop CAP_DAC_OVERRIDE";
   showQrCodeFor("N1");
@@ -362,7 +375,7 @@ TEST_F(SaveActionTest, SavingIntoAFolderWithoutAccessEndsSilently) {
     dialog->saveButton()->click();
     test::settle();
     EXPECT_TRUE(test::visible<SaveDialog>().empty());
-    EXPECT_TRUE(test::visible<MessageDialog>().empty());
+    expectOpenErrorDialog(&window, (locked / "N1.png").generic_string(), "Permission denied");
     EXPECT_EQ(statusLabel->text(), "earlier message");
     fs::permissions(locked, fs::perms::owner_all);
     EXPECT_TRUE(fs::is_empty(locked));
