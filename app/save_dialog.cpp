@@ -57,6 +57,20 @@ QString joined(const QString& folder, const QString& name) {
   return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
+// The file a typed name stands for, as every save dialog reads it: a name with a folder in it
+// relative to the dialog's folder ("sub/a.png", "../a.png"), an absolute path as it is, a path
+// from the drive's root on the dialog's drive, and "~" followed by a separator from the home
+// folder. A name without a folder is the dialog's folder with that name, as before.
+QString typedTarget(const QString& folder, const QString& name) {
+  const bool fromHome = name.startsWith('~') && name.size() > 1 &&
+                        (name[1] == '/' || name[1] == QDir::separator());
+  if (fromHome && !homeFolder().isEmpty()) return joined(homeFolder(), name.mid(2));
+  const fs::path typed = toPath(name);
+  if (typed.is_absolute()) return fromPath(typed);
+  if (typed.has_root_directory()) return fromPath(toPath(folder).root_name() / typed);
+  return joined(folder, name);
+}
+
 // Files are shown without their last extension in the grid; a leading dot is no extension.
 QString shownName(const QString& name, bool isFile, bool grid) {
   if (!isFile || !grid) return name;
@@ -364,7 +378,7 @@ void SaveDialog::onSave() {
 }
 
 void SaveDialog::saveAs(const QString& name) {
-  const QString target = joined(folder_, name);
+  const QString target = typedTarget(folder_, name);
   const fs::path path = toPath(target);
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);

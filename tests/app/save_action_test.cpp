@@ -346,6 +346,47 @@ TEST_F(SaveActionTest, AFileThatCannotBeOpenedSaysSoAndLeavesNothing) {
   EXPECT_EQ(test::readFile(home.path() / "plain"), "x");
 }
 
+TEST_F(SaveActionTest, ATypedPathIsReadAsEverySaveDialogReadsIt) {
+  showQrCodeFor("N1");
+  fs::create_directories(home.path() / "sub");
+  fs::create_directories(home.path() / "labels");
+  fs::create_directories(home.path() / "abs");
+  const QString homeFolder = QString::fromStdString(home.path().generic_string());
+  struct Case {
+    const char* name;
+    QString startFolder;
+    QString typed;
+    fs::path written;
+  };
+  const Case cases[] = {
+      {"a folder under the dialog's folder", homeFolder, "sub/a.png", home.path() / "sub" / "a.png"},
+      {"up from the dialog's folder", homeFolder + "/sub", "../up.png", home.path() / "up.png"},
+      {"an absolute path", homeFolder + "/sub",
+       QString::fromStdString((home.path() / "abs" / "b.png").generic_string()), home.path() / "abs" / "b.png"},
+      {"from the home folder", homeFolder + "/sub", "~/labels/c.png", home.path() / "labels" / "c.png"},
+      {"a name alone stays in the dialog's folder", homeFolder + "/labels", "~d.png",
+       home.path() / "labels" / "~d.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveDialog* dialog = press();
+    ASSERT_NE(dialog, nullptr);
+    dialog->openFolder(c.startFolder);
+    saveAs(dialog, c.typed);
+    EXPECT_TRUE(test::visible<SaveDialog>().empty());
+    EXPECT_TRUE(test::visible<MessageDialog>().empty());
+    test::expectSavedQrCode(c.written, test::qrImageFor("N1"), "N1");
+  }
+  // An existing file reached through a typed path asks first, as one in the dialog's folder does.
+  SaveDialog* dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  dialog->openFolder(homeFolder);
+  saveAs(dialog, "sub/a.png");
+  MessageDialog* question = test::onlyMessage();
+  ASSERT_NE(question, nullptr);
+  EXPECT_EQ(question->windowTitle(), "Overwrite?");
+}
+
 TEST_F(SaveActionTest, SavingIntoAFolderWithoutAccessSaysSoAndLeavesNothing) {
   test::PermissionBitsApply permissions;
   ASSERT_TRUE(permissions.active()) << "cannot drop CAP_DAC_OVERRIDE";
