@@ -120,8 +120,9 @@ std::string usageText() {
          "fields \\ tab, line feed and carriage return are written \\\\ \\t \\n \\r, other control\n"
          "characters and bytes that are not UTF-8 as \\xHH.\n"
          "  --json      one JSON object per line; bytes that are not UTF-8 are written \\udcHH\n"
-         "  --save DIR  also write each QR code to DIR/<node ID>.png, characters unsafe in a file\n"
-         "              name as _ and numbered if taken (<name>-2.png); its path ends the line\n"
+         "  --save DIR  also write each QR code to DIR/<node ID>.png (DIR is made when missing),\n"
+         "              characters unsafe in a file name as _ and numbered if taken (<name>-2.png);\n"
+         "              its path ends the line, or the save's error when it failed\n"
          "  --jobs N    lookups in flight at once, 1 to 256 (default 16)\n"
          "  --qr TEXT --out FILE.png  write the QR code for TEXT, without any device\n"
          "Exit status: 0 all lookups succeeded, 1 some failed, 2 usage error.\n";

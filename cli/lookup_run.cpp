@@ -29,20 +29,20 @@ FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
   LookupOutcome outcome = lookupOutcome(checkedAddress, result->oemName, result->nodeId);
   if (!outcome.image) return failed(std::move(input), outcome.image.error());
   return {LookupLine{std::move(input), LookupSuccess{outcome.nodeId, result->oemName, outcome.qrText,
-                                                     outcome.consoleLine, std::nullopt}},
+                                                     outcome.consoleLine, std::nullopt, std::nullopt}},
           std::move(*outcome.image), std::nullopt};
 }
 
-// Returns false when the save failed and turned the line into a failure.
+// Returns false when the save failed; the line keeps what the device answered either way.
 bool saveInto(FinishedLookup& finished, const std::filesystem::path& folder) {
   LookupSuccess& success = *finished.line.result;
   const auto saved = savePngBytes(folder, success.nodeId, *finished.png);
   finished.png.reset();
   if (!saved) {
-    finished.line.result = std::unexpected(saved.error());
+    success.saveError = saved.error().message;
     return false;
   }
-  success.pngPath = *saved;
+  success.pngPath = saved->path;
   return true;
 }
 

@@ -65,6 +65,7 @@ std::string formatTextLine(const LookupLine& line) {
     out += '\t' + escapeTextField(s.qrText);
     out += '\t' + escapeTextField(s.consoleLine);
     if (s.pngPath) out += '\t' + escapeTextField(*s.pngPath);
+    if (s.saveError) out += '\t' + escapeTextField(*s.saveError);
   }
   out += '\n';
   return out;
@@ -82,6 +83,7 @@ std::string formatJsonLine(const LookupLine& line) {
     out += ",\"qrText\":" + jsonString(s.qrText);
     out += ",\"console\":" + jsonString(s.consoleLine);
     out += ",\"png\":" + (s.pngPath ? jsonString(*s.pngPath) : std::string("null"));
+    if (s.saveError) out += ",\"saveError\":" + jsonString(*s.saveError);
   }
   out += "}\n";
   return out;

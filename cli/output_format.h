@@ -14,7 +14,8 @@ struct LookupSuccess {
   std::string oemName;
   std::string qrText;
   std::string consoleLine;
-  std::optional<std::string> pngPath;  // set when --save wrote the QR code
+  std::optional<std::string> pngPath;    // set when --save wrote the QR code
+  std::optional<std::string> saveError;  // set when --save failed; the lookup itself succeeded
 };
 
 struct LookupLine {
@@ -23,7 +24,8 @@ struct LookupLine {
 };
 
 // Text: tab-separated fields ending in a line feed. A success is input, node ID, QR text and
-// web-console line, then the PNG path when one was saved; a failure is input and message.
+// web-console line, then the PNG path when one was saved or the save's error when it failed; a
+// failure is input and message.
 // Fields go through escapeTextField so a field can hold neither a tab nor a line break.
 std::string formatTextLine(const LookupLine& line);
 

@@ -2,20 +2,85 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
+#include <cstdio>
+#include <random>
 
 #include "file_descriptor.h"
+#include "png_writer.h"
 #include "save_file.h"
 
 namespace getid::cli {
 namespace {
 
+namespace fs = std::filesystem;
+
 // Far beyond any real batch; stops the search on a folder that refuses every name alike.
 constexpr int kMaxNumber = 100000;
 
-std::string displayPath(const std::filesystem::path& path) {
+std::string displayPath(const fs::path& path) {
   const std::u8string text = path.generic_u8string();
   return std::string(text.begin(), text.end());
+}
+
+std::unexpected<Error> failure(std::string_view operation, const fs::path& path, const std::error_code& ec) {
+  return std::unexpected(Error{std::string(operation) + " " + displayPath(path) + ": " + ec.message()});
+}
+
+// A hidden name of our own in the folder, created exclusively so a concurrent run never shares it.
+std::expected<fs::path, Error> createTemporaryFile(const fs::path& folder) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[40];
+    std::snprintf(name, sizeof name, ".getid-%016llx.part", static_cast<unsigned long long>(random()));
+    const fs::path path = folder / name;
+    if (createExclusively(path)) return path;
+    if (errno != EEXIST)
+      return std::unexpected(Error{"open " + displayPath(path) + ": " + std::strerror(errno)});
+  }
+  return std::unexpected(Error{"open " + displayPath(folder) + ": " + std::strerror(EEXIST)});
+}
+
+std::expected<void, Error> writeWhole(const fs::path& path, std::string_view png) {
+  auto file = SaveFile::open(path);
+  if (!file) return std::unexpected(file.error());
+  auto written = file->write({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
+  file->close();
+  return written;
+}
+
+bool hardLinksUnsupported(const std::error_code& ec) {
+  return ec == std::errc::operation_not_supported || ec == std::errc::operation_not_permitted ||
+         ec == std::errc::function_not_supported || ec == std::errc::too_many_links;
+}
+
+// Gives the complete temporary file the first free numbered name. A hard link is refused when the
+// name is taken, also by a concurrent run; where a file system has no hard links, the name is
+// reserved empty and the file renamed over it.
+std::expected<SavedPng, Error> publishNumbered(const fs::path& temporary, const fs::path& folder,
+                                               const std::string& fileName, bool keepExisting) {
+  for (int number = 1; number <= kMaxNumber; ++number) {
+    const fs::path target = folder / numberedFileName(fileName, number);
+    std::error_code ec;
+    fs::create_hard_link(temporary, target, ec);
+    if (!ec) return SavedPng{displayPath(target), false};
+    if (ec == std::errc::file_exists) {
+      if (keepExisting) return SavedPng{displayPath(target), true};
+      continue;
+    }
+    if (!hardLinksUnsupported(ec)) return failure("save", target, ec);
+    if (keepExisting) {
+      if (fs::exists(target, ec)) return SavedPng{displayPath(target), true};
+      fs::rename(temporary, target, ec);
+      if (ec) return failure("save", target, ec);
+      return SavedPng{displayPath(target), false};
+    }
+    const auto reserved = reserveSaveTarget(folder, fileName);
+    if (!reserved) return std::unexpected(reserved.error());
+    fs::rename(temporary, *reserved, ec);
+    if (ec) return failure("save", *reserved, ec);
+    return SavedPng{displayPath(*reserved), false};
+  }
+  return failure("save", folder / fileName, std::make_error_code(std::errc::file_exists));
 }
 
 }  // namespace
@@ -28,10 +93,9 @@ std::string numberedFileName(std::string_view fileName, int number) {
   return std::string(stem) + "-" + std::to_string(number) + std::string(extension);
 }
 
-std::expected<std::filesystem::path, Error> reserveSaveTarget(const std::filesystem::path& folder,
-                                                             std::string_view fileName) {
+std::expected<fs::path, Error> reserveSaveTarget(const fs::path& folder, std::string_view fileName) {
   for (int number = 1; number <= kMaxNumber; ++number) {
-    const std::filesystem::path path = folder / numberedFileName(fileName, number);
+    const fs::path path = folder / numberedFileName(fileName, number);
     if (createExclusively(path)) return path;
     if (errno != EEXIST)
       return std::unexpected(Error{"open " + displayPath(path) + ": " + std::strerror(errno)});
@@ -39,37 +103,40 @@ std::expected<std::filesystem::path, Error> reserveSaveTarget(const std::filesys
   return std::unexpected(Error{"open " + displayPath(folder / fileName) + ": " + std::strerror(EEXIST)});
 }
 
-namespace {
+std::expected<SavedPng, Error> savePngBytes(const fs::path& folder, std::string_view nodeId,
+                                            std::string_view png, ExistingPng existing) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return failure("create folder", folder, ec);
+  const std::string fileName = proposedFileName(nodeId);
+  if (existing == ExistingPng::Keep && fs::exists(folder / fileName, ec))
+    return SavedPng{displayPath(folder / fileName), true};
 
-// Reserves the name, writes through `write` and removes the file again when that fails.
-std::expected<std::string, Error> saveUnderReservedName(
-    const std::filesystem::path& folder, std::string_view nodeId,
-    const std::function<std::expected<void, Error>(SaveFile&)>& write) {
-  const auto path = reserveSaveTarget(folder, proposedFileName(nodeId));
-  if (!path) return std::unexpected(path.error());
-  auto file = SaveFile::open(*path);
-  std::expected<void, Error> written = file ? write(*file) : std::unexpected(file.error());
-  if (file) file->close();
-  if (!written) {
-    std::error_code ignored;
-    std::filesystem::remove(*path, ignored);
-    return std::unexpected(written.error());
+  const auto temporary = createTemporaryFile(folder);
+  if (!temporary) return std::unexpected(temporary.error());
+  std::expected<SavedPng, Error> saved = std::unexpected(Error{});
+  if (auto written = writeWhole(*temporary, png); !written) {
+    saved = std::unexpected(written.error());
+  } else if (existing == ExistingPng::Overwrite) {
+    const fs::path target = folder / fileName;
+    fs::rename(*temporary, target, ec);
+    if (ec) saved = failure("save", target, ec);
+    else saved = SavedPng{displayPath(target), false};
+  } else {
+    saved = publishNumbered(*temporary, folder, fileName, existing == ExistingPng::Keep);
   }
-  return file->displayPath();
+  // Gone after a rename; after a hard link or a failure, the name still to remove.
+  fs::remove(*temporary, ec);
+  return saved;
 }
 
-}  // namespace
-
-std::expected<std::string, Error> saveQrCode(const std::filesystem::path& folder,
-                                             std::string_view nodeId, const IndexedImage& image) {
-  return saveUnderReservedName(folder, nodeId, [&](SaveFile& file) { return writePng(image, file); });
-}
-
-std::expected<std::string, Error> savePngBytes(const std::filesystem::path& folder,
-                                               std::string_view nodeId, std::string_view png) {
-  return saveUnderReservedName(folder, nodeId, [&](SaveFile& file) {
-    return file.write({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
-  });
+std::expected<std::string, Error> saveQrCode(const fs::path& folder, std::string_view nodeId,
+                                             const IndexedImage& image) {
+  const auto png = encodePngBytes(image);
+  if (!png) return std::unexpected(png.error());
+  auto saved = savePngBytes(folder, nodeId, *png);
+  if (!saved) return std::unexpected(saved.error());
+  return saved->path;
 }
 
 }  // namespace getid::cli

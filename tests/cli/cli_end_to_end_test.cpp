@@ -86,6 +86,11 @@ std::string okLine(const std::string& address, const std::string& nodeId) {
   return address + "\t" + nodeId + "\t" + nodeId + "\t" + consoleLine(address, nodeId) + "\n";
 }
 
+// A text line with one more field at its end.
+std::string withField(const std::string& line, const std::string& field) {
+  return line.substr(0, line.size() - 1) + "\t" + field + "\n";
+}
+
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -336,10 +341,30 @@ TEST_F(CliEndToEnd, SaveWritesTheWindowsPngUnderNumberedNames) {
   EXPECT_EQ(getid::test::readFile(dir.path() / "_._OTHER-2.png"), pngOfLookup("10.200.5.3", "X", "../OTHER"));
   EXPECT_EQ(getid::test::readFile(dir.path() / "_._OTHER.png"), "not ours");
 
-  // A folder that cannot take the file makes that line a failure with the open message.
-  const CliRun missing = cli({"--save", (dir.path() / "none").string(), "10.200.5.1"});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.out, "10.200.5.1\topen " + folder + "/none/SAME-NODE-ID.png: No such file or directory\n");
+  // A missing folder is made, parents and all.
+  const CliRun missing = cli({"--save", (dir.path() / "new" / "sub").string(), "10.200.5.3"});
+  EXPECT_EQ(missing.exitCode, 0) << missing.err;
+  EXPECT_EQ(missing.out, withField(okLine("10.200.5.3", "../OTHER"), folder + "/new/sub/_._OTHER.png"));
+  EXPECT_EQ(getid::test::readFile(dir.path() / "new" / "sub" / "_._OTHER.png"), pngOfLookup("10.200.5.3", "X", "../OTHER"));
+}
+
+TEST_F(CliEndToEnd, AFailedSaveKeepsWhatTheDeviceAnswered) {
+  getid::test::TempDir dir;
+  const auto one = device("10.200.5.1", "KEPT-NODE-ID");
+  getid::test::writeFile(dir.path() / "file", "in the way");
+  const std::string blocked = (dir.path() / "file" / "sub").string();
+  const std::string saveError =
+      "create folder " + (dir.path() / "file" / "sub").generic_string() + ": Not a directory";
+
+  const CliRun text = cli({"--save", blocked, "10.200.5.1"});
+  EXPECT_EQ(text.exitCode, 1);
+  EXPECT_EQ(text.out, withField(okLine("10.200.5.1", "KEPT-NODE-ID"), saveError));
+
+  const CliRun json = cli({"--json", "--save", blocked, "10.200.5.1"});
+  EXPECT_EQ(json.exitCode, 1);
+  EXPECT_EQ(json.out, "{\"input\":\"10.200.5.1\",\"ok\":true,\"nodeId\":\"KEPT-NODE-ID\",\"oemName\":\"X\","
+                      "\"qrText\":\"KEPT-NODE-ID\",\"console\":\"" + consoleLine("10.200.5.1", "KEPT-NODE-ID") +
+                      "\",\"png\":null,\"saveError\":\"" + saveError + "\"}\n");
 }
 
 TEST_F(CliEndToEnd, PasswordComesFromThePreferencesFile) {

@@ -15,6 +15,7 @@
 #include "address.h"
 #include "lookup_outcome.h"
 #include "png_writer.h"
+#include "qr_text.h"
 #include "test_support.h"
 
 namespace getid::cli {
@@ -204,7 +205,7 @@ TEST(LookupRun, EveryInputGetsTheWindowsMessageOrOutcome) {
   EXPECT_EQ(looked, (std::vector<std::string>{"10.0.0.7", "10.0.0.8", "FD00::1", "10.0.0.9"}));
 }
 
-TEST(LookupRun, SavedCodesAreTheWindowsPngAndAFailedSaveFailsTheLine) {
+TEST(LookupRun, SavedCodesAreTheWindowsPngAndAFailedSaveKeepsTheLookup) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.path() / "out");
   const AsyncLookup lookup = [](std::string address, std::function<void(GetIdResult)> done) {
@@ -227,13 +228,16 @@ TEST(LookupRun, SavedCodesAreTheWindowsPngAndAFailedSaveFailsTheLine) {
   const LookupOutcome outcome = lookupOutcome("10.0.0.2", "Tolvane", "SAME");
   EXPECT_EQ(bytes.str(), *encodePngBytes(*outcome.image));
 
+  // A save that fails counts as a failure, yet the line still carries the node ID.
+  test::writeFile(dir.path() / "file", "in the way");
   Lines failedLines;
   const RunSummary failed =
-      runLookups({"10.0.0.1"}, {false, dir.path() / "missing", 1}, lookup, failedLines.writer());
+      runLookups({"10.0.0.1"}, {false, dir.path() / "file", 1}, lookup, failedLines.writer());
   EXPECT_EQ(failed.failed, 1u);
   EXPECT_EQ(failedLines.now(),
-            (std::vector<std::string>{"10.0.0.1\topen " + (dir.path() / "missing" / "SAME.png").generic_string() +
-                                      ": No such file or directory\n"}));
+            (std::vector<std::string>{"10.0.0.1\tSAME\thttps://bind.tolvane.com/antbind?device_id=SAME\t" +
+                                      consoleLine("10.0.0.1", "SAME") + "\tcreate folder " +
+                                      (dir.path() / "file").generic_string() + ": Not a directory\n"}));
 }
 
 TEST(LookupRun, NumberedSaveNamesFollowTheInputNotTheFinish) {

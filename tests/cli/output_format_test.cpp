@@ -11,7 +11,7 @@ namespace {
 LookupLine success(std::string input, std::optional<std::string> png = std::nullopt) {
   return {std::move(input),
           LookupSuccess{"N1", "Tolvane", "https://bind.tolvane.com/antbind?device_id=N1",
-                        "[web console]: http://10.0.0.1:28889  [password]:N1", std::move(png)}};
+                        "[web console]: http://10.0.0.1:28889  [password]:N1", std::move(png), std::nullopt}};
 }
 
 LookupLine failure(std::string input, std::string message) {

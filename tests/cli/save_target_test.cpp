@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -146,7 +148,12 @@ TEST(SaveQrCode, FailedWriteIsReportedAndLeavesNoPartialFile) {
   };
   const std::vector<Case> cases = {
       {"from the image", [&](const fs::path& folder) { return saveQrCode(folder, "N1", image); }},
-      {"from PNG bytes", [&](const fs::path& folder) { return savePngBytes(folder, "N1", png); }},
+      {"from PNG bytes",
+       [&](const fs::path& folder) -> std::expected<std::string, Error> {
+         auto saved = savePngBytes(folder, "N1", png);
+         if (!saved) return std::unexpected(saved.error());
+         return saved->path;
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,9 +169,10 @@ TEST(SaveQrCode, FailedWriteIsReportedAndLeavesNoPartialFile) {
     ::setrlimit(RLIMIT_FSIZE, &old);
 
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error().message.rfind("write " + (dir.path() / "N1.png").generic_string() + ": ", 0), 0u)
+    EXPECT_EQ(saved.error().message.rfind("write " + dir.path().generic_string() + "/.getid-", 0), 0u)
         << saved.error().message;
-    EXPECT_FALSE(fs::exists(dir.path() / "N1.png"));
+    // Neither the final name nor the temporary file is left behind.
+    EXPECT_TRUE(fs::is_empty(dir.path()));
 
     // Without the limit both write the same bytes under numbered names.
     const auto first = c.save(dir.path());
@@ -174,6 +182,75 @@ TEST(SaveQrCode, FailedWriteIsReportedAndLeavesNoPartialFile) {
     EXPECT_EQ(test::readFile(*first), png);
     EXPECT_EQ(test::readFile(*second), png);
   }
+}
+
+TEST(SavePngBytes, MissingFoldersAreCreatedAndAFileInTheWayIsTheError) {
+  test::TempDir dir;
+  const std::string png = *encodePngBytes(qrImageFor("N1"));
+  const auto saved = savePngBytes(dir.path() / "a" / "b", "N1", png);
+  ASSERT_TRUE(saved) << saved.error().message;
+  EXPECT_EQ(saved->path, (dir.path() / "a" / "b" / "N1.png").generic_string());
+  EXPECT_EQ(test::readFile(dir.path() / "a" / "b" / "N1.png"), png);
+
+  test::writeFile(dir.path() / "file", "x");
+  const auto blocked = savePngBytes(dir.path() / "file" / "sub", "N1", png);
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().message,
+            "create folder " + (dir.path() / "file" / "sub").generic_string() + ": Not a directory");
+}
+
+TEST(SavePngBytes, AnExistingFileIsNumberedAroundReplacedOrKept) {
+  const std::string png = *encodePngBytes(qrImageFor("N1"));
+  struct Case {
+    const char* name;
+    ExistingPng existing;
+    const char* savedAs;
+    bool kept;
+    const char* contentAfter;  // of N1.png
+  };
+  const std::vector<Case> cases = {
+      {"number", ExistingPng::Number, "N1-2.png", false, "old"},
+      {"overwrite", ExistingPng::Overwrite, "N1.png", false, nullptr},
+      {"keep", ExistingPng::Keep, "N1.png", true, "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    test::writeFile(dir.path() / "N1.png", "old");
+    const auto saved = savePngBytes(dir.path(), "N1", png, c.existing);
+    ASSERT_TRUE(saved) << saved.error().message;
+    EXPECT_EQ(saved->path, (dir.path() / c.savedAs).generic_string());
+    EXPECT_EQ(saved->keptExisting, c.kept);
+    EXPECT_EQ(test::readFile(dir.path() / "N1.png"), c.contentAfter ? c.contentAfter : png);
+    if (!c.kept) {
+      EXPECT_EQ(test::readFile(dir.path() / c.savedAs), png);
+    }
+    // No temporary file stays behind.
+    const auto entries = std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator());
+    EXPECT_EQ(entries, c.existing == ExistingPng::Number ? 2 : 1);
+  }
+}
+
+TEST(SavePngBytes, AProcessKilledMidWriteLeavesNoFileUnderTheFinalName) {
+  test::TempDir dir;
+  const std::string png = *encodePngBytes(qrImageFor("KILLED-1"));
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Past 16 bytes the write raises SIGXFSZ, whose default action ends the process there.
+    ::signal(SIGXFSZ, SIG_DFL);
+    rlimit tight{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &tight);
+    (void)savePngBytes(dir.path(), "KILLED-1", png);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not cut short";
+  EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+  EXPECT_FALSE(fs::exists(dir.path() / "KILLED-1.png"));
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_TRUE(entry.path().filename().string().starts_with(".getid-")) << entry.path();
 }
 
 }  // namespace
