@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QRawFont>
+#include <algorithm>
 #include <QProcess>
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +27,23 @@ TEST(WindowOnX11, NoControlHasTheFocusWhenTheWindowOpens) {
   QTest::qWait(100);
   const QWidget* focused = QApplication::focusWidget();
   EXPECT_TRUE(!focused || focused == &*window) << focused->metaObject()->className();
+}
+
+TEST(WindowOnX11, EveryCharacterOfTheTitleHasAGlyphInAnInstalledFont) {
+  // Without a CJK font a fresh Debian draws the title's Chinese characters as boxes.
+  ScriptedLookup lookup;
+  TestWindow window(lookup.function());
+  const QString title = window->windowTitle();
+  ASSERT_EQ(title, QString::fromUtf8("ID \u67E5\u770B"));
+  const QStringList families = QFontDatabase::families();
+  for (const QChar ch : title) {
+    if (ch.isSpace()) continue;
+    SCOPED_TRACE(QString(ch).toStdString());
+    const bool covered = std::any_of(families.begin(), families.end(), [&](const QString& family) {
+      return QRawFont::fromFont(QFont(family)).supportsCharacter(ch);
+    });
+    EXPECT_TRUE(covered) << "no installed font has a glyph for it (scripts/install-deps build)";
+  }
 }
 
 TEST(WindowOnX11, MiddleClickPastesThePrimarySelectionOnOneLine) {
