@@ -4,21 +4,11 @@ namespace getid {
 
 PreferencesStore::PreferencesStore(std::filesystem::path file, QObject* parent)
     : QObject(parent), file_(std::move(file)) {
-  loaded_ = stampOnDisk();
+  loaded_ = fileStampOf(file_);
   preferences_ = Preferences::load(file_);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reloadIfChanged(); });
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reloadIfChanged(); });
   watch();
-}
-
-PreferencesStore::Stamp PreferencesStore::stampOnDisk() const {
-  std::error_code ec;
-  Stamp stamp;
-  if (file_.empty() || !std::filesystem::exists(file_, ec)) return stamp;
-  stamp.exists = true;
-  stamp.time = std::filesystem::last_write_time(file_, ec);
-  stamp.size = std::filesystem::file_size(file_, ec);
-  return stamp;
 }
 
 void PreferencesStore::watch() {
@@ -36,7 +26,7 @@ void PreferencesStore::reloadIfChanged() {
   watch();
   // The folder also changes for unrelated reasons (the Documents folder); an unchanged file
   // keeps what is in memory, such as a view choice not yet written.
-  const Stamp now = stampOnDisk();
+  const FileStamp now = fileStampOf(file_);
   if (now == loaded_) return;
   loaded_ = now;
   preferences_ = Preferences::load(file_);
@@ -45,7 +35,7 @@ void PreferencesStore::reloadIfChanged() {
 std::expected<void, Error> PreferencesStore::save() {
   if (file_.empty()) return std::unexpected(Error{"No storage folder"});
   auto saved = preferences_.save(file_);
-  loaded_ = stampOnDisk();
+  loaded_ = fileStampOf(file_);
   return saved;
 }
 

@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 
+#include "file_stamp.h"
 #include "preferences.h"
 
 namespace getid {
@@ -22,19 +23,12 @@ class PreferencesStore : public QObject {
   std::expected<void, Error> save();
 
  private:
-  struct Stamp {
-    std::filesystem::file_time_type time{};
-    std::uintmax_t size = 0;
-    bool exists = false;
-    bool operator==(const Stamp&) const = default;
-  };
-  Stamp stampOnDisk() const;
   void reloadIfChanged();
   void watch();
 
   std::filesystem::path file_;
   Preferences preferences_;
-  Stamp loaded_;
+  FileStamp loaded_;
   QFileSystemWatcher watcher_;
 };
 

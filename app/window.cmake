@@ -1,9 +1,12 @@
 # The lookup window: everything but main() in getid_app_lib, so the tests drive the real window.
-# What it asks of the desktop beyond Qt (title bar, start-failure box) is one file per platform.
+# What it asks of the desktop beyond Qt (title bar, start-failure box) and a file's stamp are
+# one file per platform each.
 if(WIN32)
   set(desktop_source ${CMAKE_CURRENT_LIST_DIR}/desktop_windows.cpp)
+  set(file_stamp_source ${CMAKE_CURRENT_LIST_DIR}/file_stamp_windows.cpp)
 else()
   set(desktop_source ${CMAKE_CURRENT_LIST_DIR}/desktop_posix.cpp)
+  set(file_stamp_source ${CMAKE_CURRENT_LIST_DIR}/file_stamp_posix.cpp)
 endif()
 add_library(getid_app_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/address_entry.cpp
@@ -17,7 +20,8 @@ add_library(getid_app_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/status_label.cpp
   ${CMAKE_CURRENT_LIST_DIR}/theme.cpp
   ${CMAKE_CURRENT_LIST_DIR}/ui_scale.cpp
-  ${desktop_source})
+  ${desktop_source}
+  ${file_stamp_source})
 target_include_directories(getid_app_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(getid_app_lib PUBLIC
   getid_core getid_core_theme getid_core_prefs getid_device getid_save getid_toolkit_texts
