@@ -1,8 +1,10 @@
 // What the storage folder holds, the same on every platform; the folder itself is the
 // platform's (storage_posix.cpp, storage_windows.cpp).
+#include <chrono>
 #include <system_error>
 
 #include "storage.h"
+#include "storage_replace.h"
 
 namespace getid {
 
@@ -16,6 +18,44 @@ fs::path preferencesFile() {
 fs::path documentsFolder() {
   const fs::path folder = storageFolder();
   return folder.empty() ? folder : folder / "Documents";
+}
+
+namespace {
+
+// The file a link points at, through a chain of links; the path itself when it is none. A link
+// replaced by a regular file would cut it, so the content goes where the link leads.
+fs::path linkTarget(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {  // a loop of links ends as the system's limit does
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
+    const fs::path next = fs::read_symlink(path, ec);
+    if (ec) return path;
+    path = next.is_absolute() ? next : path.parent_path() / next;
+  }
+  return path;
+}
+
+// A temporary file that a killed run left beside `file`: our own name pattern, and untouched
+// for a minute, so a write under way in another process is never taken for one.
+void removeStaleTemporaries(const fs::path& file) {
+  const std::string prefix = file.filename().string() + std::string(kTemporaryInfix);
+  const auto now = fs::file_time_type::clock::now();
+  std::error_code ec;
+  for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix) || !it->is_regular_file(ec)) continue;
+    const auto written = it->last_write_time(ec);
+    if (!ec && now - written > std::chrono::minutes(1)) fs::remove(it->path(), ec);
+  }
+}
+
+}  // namespace
+
+std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_view content) {
+  const fs::path target = linkTarget(file);
+  removeStaleTemporaries(target);
+  return replaceRegularFile(target, content);
 }
 
 bool ensureStorageFolder() {

@@ -19,7 +19,9 @@ bool ensureStorageFolder();
 
 // Replaces the content of `file` so that a crash or kill at any moment leaves the old or the new
 // content, never a mix: a temporary file in the same folder, flushed to disk, then renamed over
-// it. An existing file that we may not write (read-only) is left as it is and reported.
+// it. An existing file that we may not write (read-only) is left as it is and reported. A link
+// stays a link: the file it leads to is replaced. Temporary files that a killed run left there
+// (our own name pattern, older than a minute) are removed first.
 std::expected<void, Error> replaceFileContent(const std::filesystem::path& file,
                                               std::string_view content);
 

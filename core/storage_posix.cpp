@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage.h"
+#include "storage_replace.h"
 
 namespace getid {
 namespace {
@@ -75,7 +76,7 @@ fs::path storageFolder() {
   return base / "dornaly" / "dornaly.getid";
 }
 
-std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_view content) {
+std::expected<void, Error> replaceRegularFile(const fs::path& file, std::string_view content) {
   struct stat existing {};
   const bool exists = ::stat(file.c_str(), &existing) == 0;
   if (!exists && errno != ENOENT) return std::unexpected(failure(file, "stat", errno));
@@ -87,7 +88,7 @@ std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_
   }
 
   // The temporary file must be in the same folder: rename is atomic only within one file system.
-  std::string temporary = file.string() + ".XXXXXX";
+  std::string temporary = file.string() + std::string(kTemporaryInfix) + "XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return std::unexpected(failure(file, "create temporary file", errno));
   auto abandon = [&](const char* what) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "storage.h"
+#include "storage_replace.h"
 
 namespace getid {
 namespace {
@@ -32,8 +33,8 @@ Error failure(const fs::path& file, const char* step, DWORD error) {
 fs::path temporaryNameFor(const fs::path& file) {
   static std::atomic<unsigned> counter{0};
   fs::path name = file;
-  name += L"." + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
-          L".tmp";
+  name += fs::path(std::string(kTemporaryInfix)).native() + std::to_wstring(::GetCurrentProcessId()) +
+          L"-" + std::to_wstring(++counter);
   return name;
 }
 
@@ -56,7 +57,7 @@ fs::path storageFolder() {
   return fs::path(profile) / L"AppData" / L"Roaming" / L"dornaly" / L"dornaly.getid";
 }
 
-std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_view content) {
+std::expected<void, Error> replaceRegularFile(const fs::path& file, std::string_view content) {
   const DWORD attributes = ::GetFileAttributesW(file.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(failure(file, "not a regular file"));

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -118,6 +119,65 @@ TEST(ReplaceFileContent, WritesOrReplacesAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(replaceFileContent(file, big).has_value());
   EXPECT_EQ(test::readFile(file), big);
   EXPECT_EQ(test::entriesOf(temp.path()), std::vector<fs::path>{file});
+}
+
+TEST(ReplaceFileContent, ALinkStaysALinkAndTheFileItLeadsToIsReplaced) {
+  TempDir temp;
+  fs::create_directory(temp.path() / "elsewhere");
+  const fs::path real = temp.path() / "elsewhere" / "real.json";
+  test::writeFile(real, "{\"old\":1}\n");
+  struct Case {
+    const char* name;
+    fs::path link;
+    fs::path pointsTo;  // as stored in the link
+  };
+  const std::vector<Case> cases = {
+      {"relative link", temp.path() / "relative.json", fs::path("elsewhere") / "real.json"},
+      {"absolute link", temp.path() / "absolute.json", real},
+      {"link to a link", temp.path() / "chained.json", "relative.json"},
+  };
+  for (const auto& c : cases) fs::create_symlink(c.pointsTo, c.link);
+  // A dangling link gets its file made where it points.
+  const fs::path dangling = temp.path() / "dangling.json";
+  fs::create_symlink(fs::path("elsewhere") / "made.json", dangling);
+
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string content = std::string("{\"via\":\"") + c.name + "\"}\n";
+    ASSERT_TRUE(replaceFileContent(c.link, content).has_value());
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_EQ(fs::read_symlink(c.link), c.pointsTo);
+    EXPECT_EQ(test::readFile(real), content);
+  }
+  ASSERT_TRUE(replaceFileContent(dangling, "{}\n").has_value());
+  EXPECT_TRUE(fs::is_symlink(dangling));
+  EXPECT_EQ(test::readFile(temp.path() / "elsewhere" / "made.json"), "{}\n");
+  EXPECT_EQ(test::entriesOf(temp.path() / "elsewhere").size(), 2u);  // no temporary left there
+}
+
+TEST(ReplaceFileContent, RemovesOnlyItsOwnStaleTemporaryFiles) {
+  TempDir temp;
+  const fs::path file = temp.path() / "preferences.json";
+  const auto aged = [](const fs::path& path, std::chrono::seconds age) {
+    test::writeFile(path, "left over");
+    fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+  };
+  const fs::path stale = temp.path() / "preferences.json.getid-tmp-Ab12Cd";
+  const fs::path fresh = temp.path() / "preferences.json.getid-tmp-Ef34Gh";  // a write under way
+  const fs::path usersOwn = temp.path() / "preferences.json.backup";
+  const fs::path otherFiles = temp.path() / "other.json.getid-tmp-Ij56Kl";
+  aged(stale, std::chrono::minutes(5));
+  aged(fresh, std::chrono::seconds(5));
+  aged(usersOwn, std::chrono::minutes(5));
+  aged(otherFiles, std::chrono::minutes(5));
+
+  ASSERT_TRUE(replaceFileContent(file, "{}\n").has_value());
+
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_TRUE(fs::exists(usersOwn));
+  EXPECT_TRUE(fs::exists(otherFiles));
+  EXPECT_EQ(test::readFile(file), "{}\n");
 }
 
 TEST(ReplaceFileContent, RefusesAndKeepsWhatItCannotReplace) {
