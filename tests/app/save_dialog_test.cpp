@@ -13,6 +13,9 @@
 #include <fstream>
 #include <memory>
 #include <QMouseEvent>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "storage.h"
 #include "save_test_support.h"
@@ -23,7 +26,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+// A path as the dialog shows it: forward slashes on every platform.
+QString q(const fs::path& path) { return QString::fromStdU16String(path.generic_u16string()); }
+
+// A path from UTF-8 text, whatever the platform's narrow encoding.
+fs::path u8(const char* text) { return fs::path(reinterpret_cast<const char8_t*>(text)); }
+
+#ifdef _WIN32
+// The profile folder is the home folder; the storage folder lies inside it.
+constexpr const char* kHomeVariable = "USERPROFILE";
+#else
+constexpr const char* kHomeVariable = "HOME";
+#endif
+
+// The first button of a path: "/" or the drive, such as "C:".
+QString rootButton(const fs::path& path) {
+  return path.has_root_name() ? q(path.root_name()) : QString("/");
+}
 
 // A dialog over a fresh home folder with the storage folder elsewhere; records its completion.
 class SaveDialogTest : public ::testing::Test {
@@ -49,7 +68,7 @@ class SaveDialogTest : public ::testing::Test {
 
   test::TempDir home;
   test::TempDir data;
-  test::ScopedEnv homeEnv{"HOME", home.path().string()};
+  test::ScopedEnv homeEnv{kHomeVariable, home.path().string()};
   test::ScopedEnv dataEnv{"XDG_DATA_HOME", data.path().string()};
   Preferences preferences;
   int completions = 0;
@@ -80,15 +99,19 @@ TEST_F(SaveDialogTest, StartsInTheFirstFolderOfTheRulesThatApplies) {
       {"empty documents", true, nullptr, true, false, "home"},
       {"no documents", false, nullptr, true, false, "home"},
       {"no home", false, nullptr, false, false, "working"},
+#ifndef _WIN32  // Windows refuses to remove a folder that is a working folder
       {"no home, working folder gone", false, nullptr, false, true, "root"},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    test::TempDir caseHome;
     test::TempDir caseData;
     test::TempDir working;
+    test::ScopedEnv homeVariable{kHomeVariable, caseHome.path().string()};
     test::ScopedEnv dataHome{"XDG_DATA_HOME", caseData.path().string()};
     std::optional<test::ScopedEnv> noHome;
-    if (!c.hasHome) noHome.emplace("HOME", std::nullopt);
+    if (!c.hasHome) noHome.emplace(kHomeVariable, std::nullopt);
     const fs::path documents = documentsFolder();
     if (c.documents) fs::create_directories(documents);
     if (c.inDocuments) {
@@ -108,7 +131,7 @@ TEST_F(SaveDialogTest, StartsInTheFirstFolderOfTheRulesThatApplies) {
     }
     const std::string expected = c.expected;
     const QString folder = expected == "documents" ? q(documents)
-                           : expected == "home"    ? q(home.path())
+                           : expected == "home"    ? q(caseHome.path())
                            : expected == "working" ? q(working.path())
                                                    : QString("/");
     auto dialog = makeDialog();
@@ -119,18 +142,32 @@ TEST_F(SaveDialogTest, StartsInTheFirstFolderOfTheRulesThatApplies) {
   }
 }
 
+// The roots that the places list names: "/", or on Windows every drive, such as "C:".
+QStringList roots() {
+#ifdef _WIN32
+  QStringList drives;
+  const DWORD present = ::GetLogicalDrives();
+  for (int i = 0; i < 26; ++i)
+    if (present & (1u << i)) drives << QString(QChar('A' + i)) + ':';
+  return drives;
+#else
+  return {"/"};
+#endif
+}
+
 TEST_F(SaveDialogTest, PlacesAreHomeAppFilesTheRootAndTheUsualFoldersThatExist) {
   fs::create_directory(home.path() / "Music");
   fs::create_directory(home.path() / "Desktop");
   touch(home.path() / "Videos");  // a file, not a folder
   fs::create_directory(home.path() / "Templates");
-  EXPECT_EQ(makeDialog()->places(), (QStringList{"Home", "/", "Desktop", "Music"}));
+  const QStringList usual{"Desktop", "Music"};
+  EXPECT_EQ(makeDialog()->places(), QStringList{"Home"} + roots() + usual);
 
   fs::create_directories(documentsFolder());
   touch(documentsFolder() / "a.png");
   auto dialog = makeDialog();
-  EXPECT_EQ(dialog->places(), (QStringList{"Home", "App Files", "/", "Desktop", "Music"}));
-  dialog->openFolder("/");
+  EXPECT_EQ(dialog->places(), (QStringList{"Home", "App Files"} + roots() + usual));
+  dialog->openFolder(q(home.path().root_path()));
   // The place's own click, as the user makes it.
   QListWidget* places = dialog->placesList();
   QListWidgetItem* appFiles = places->item(1);
@@ -144,8 +181,15 @@ class ListingTest : public SaveDialogTest {
   void SetUp() override {
     for (const char* file : {"b.txt", "B.png", "a", "\xC3\x84.png", "\xEF\xBD\x9E", "\xF0\x9F\x98\x80.png",
                              ".hidden", "archive.tar.gz"})
-      touch(home.path() / file);
+      touch(home.path() / u8(file));
     for (const char* folder : {"c-folder", "d.dir", ".config"}) fs::create_directory(home.path() / folder);
+#ifdef _WIN32
+    // Windows hides by the attribute, not by a leading dot.
+    for (const char* hidden : {".hidden", ".config"})
+      ASSERT_TRUE(::SetFileAttributesW((home.path() / hidden).c_str(),
+                                       ::GetFileAttributesW((home.path() / hidden).c_str()) |
+                                           FILE_ATTRIBUTE_HIDDEN));
+#endif
   }
 };
 
@@ -190,10 +234,11 @@ TEST_F(ListingTest, TheRootHasNoParentEntryAndParentGoesUp) {
   EXPECT_EQ(dialog->listedEntries(), QStringList{"(Parent)"});
   dialog->clickEntry("(Parent)");
   EXPECT_EQ(dialog->currentFolder(), q(home.path()));
-  dialog->openFolder("/");
+  // The root of the home folder's drive lists the first folder on the way down to it.
+  dialog->openFolder(q(home.path().root_path()));
   ASSERT_FALSE(dialog->listedEntries().isEmpty());
   EXPECT_NE(dialog->listedEntries().front(), "(Parent)");
-  EXPECT_TRUE(dialog->listedEntries().contains("tmp"));
+  EXPECT_TRUE(dialog->listedEntries().contains(q(*home.path().relative_path().begin())));
 }
 
 TEST_F(ListingTest, ClicksOpenFoldersAndCopyFileNames) {
@@ -293,7 +338,7 @@ TEST_F(SaveDialogTest, PathButtonsNameEachPartAndOpenIt) {
   fs::create_directories(home.path() / "a" / "b");
   auto dialog = makeDialog();
   dialog->openFolder(q(home.path() / "a" / "b"));
-  QStringList expected{"/"};
+  QStringList expected{rootButton(home.path())};
   for (const auto& part : (home.path() / "a" / "b").relative_path()) expected << q(part);
   EXPECT_EQ(dialog->pathButtons(), expected);
   test::settle();
