@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 
@@ -16,6 +18,40 @@ namespace getid::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+#ifdef _WIN32
+constexpr const char* kHomeVariable = "USERPROFILE";  // the profile folder is the home folder
+#else
+constexpr const char* kHomeVariable = "HOME";
+#endif
+
+// The saved file is the QR code of `text`. Windows has neither pngcheck nor a QR code reader:
+// there the chunks are read here, and the pixels are compared with the code's image as anywhere.
+void expectSavedCode(const fs::path& path, const std::string& text) {
+#ifdef _WIN32
+  SCOPED_TRACE(path.string());
+  const std::vector<std::uint8_t> png = readBytes(path);
+  const std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  ASSERT_GE(png.size(), sizeof signature);
+  ASSERT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
+  std::vector<std::string> chunks;
+  std::vector<std::uint8_t> header;
+  for (std::size_t at = sizeof signature; at + 12 <= png.size();) {
+    const std::uint32_t length = std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 |
+                                 std::uint32_t(png[at + 2]) << 8 | png[at + 3];
+    ASSERT_LE(at + 12 + length, png.size());
+    chunks.emplace_back(png.begin() + at + 4, png.begin() + at + 8);
+    if (chunks.back() == "IHDR") header.assign(png.begin() + at + 8, png.begin() + at + 8 + length);
+    at += 12 + length;
+  }
+  EXPECT_EQ(chunks, (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"}));
+  // 256 x 256, 1 bit per pixel, palette, no interlacing.
+  EXPECT_EQ(header, (std::vector<std::uint8_t>{0, 0, 1, 0, 0, 0, 1, 0, 1, 3, 0, 0, 0}));
+  expectDecodesTo(path, qrImageFor(text));
+#else
+  expectSavedQrCode(path, qrImageFor(text), text);
+#endif
+}
 
 // Answers each lookup at once with the next scripted result.
 class Answers {
@@ -66,7 +102,7 @@ class SaveAfterLookups : public ::testing::Test {
 
   TempDir home;
   TempDir data;
-  ScopedEnv homeEnv{"HOME", home.path().string()};
+  ScopedEnv homeEnv{kHomeVariable, home.path().string()};
   ScopedEnv dataEnv{"XDG_DATA_HOME", data.path().string()};
   Answers answers;
   TestWindow window{answers.function()};
@@ -91,7 +127,7 @@ TEST_F(SaveAfterLookups, LookupsThatFailBeforeTheQrStepLeaveTheEarlierNameAndIma
     ASSERT_NE(window->statusLabel()->text(), "");
     const QString statusBefore = window->statusLabel()->text();
     saveExpecting("EARLIER-123456.png");
-    expectSavedQrCode(home.path() / "EARLIER-123456.png", qrImageFor("EARLIER-123456"), "EARLIER-123456");
+    expectSavedCode(home.path() / "EARLIER-123456.png", "EARLIER-123456");
     EXPECT_EQ(window->statusLabel()->text(), statusBefore);  // a save reports nothing
     fs::remove(home.path() / "EARLIER-123456.png");
   }
@@ -118,14 +154,14 @@ TEST_F(SaveAfterLookups, ALookupThatFailsAtTheQrStepLeavesTheNameWithTheImageItB
     EXPECT_EQ(dialog->fileNameField()->text(), "EARLIER-123456.png");
     dialog->saveButton()->click();
     settle();
-    expectSavedQrCode(home.path() / "EARLIER-123456.png", qrImageFor("EARLIER-123456"), "EARLIER-123456");
+    expectSavedCode(home.path() / "EARLIER-123456.png", "EARLIER-123456");
     fs::remove(home.path() / "EARLIER-123456.png");
   }
 }
 
 TEST(SaveViewAcrossRuns, TheWindowsPreferencesFileCarriesTheViewChoiceToTheNextRun) {
   TempDir folder, home, data;
-  ScopedEnv homeEnv{"HOME", home.path().string()};
+  ScopedEnv homeEnv{kHomeVariable, home.path().string()};
   ScopedEnv dataEnv{"XDG_DATA_HOME", data.path().string()};
   const fs::path file = folder.path() / "preferences.json";
   Answers answers;
