@@ -217,7 +217,11 @@ TEST(WindowMenuTexts, FollowTheLocaleInFiveLanguagesAndEnglishOtherwise) {
     child.start(QCoreApplication::applicationFilePath(), {"--child", "print-menus"});
     ASSERT_TRUE(child.waitForFinished(15000));
     ASSERT_EQ(child.exitCode(), 0);
-    const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
+    QByteArray output = child.readAllStandardOutput();
+#ifdef _WIN32
+    output.replace("\r\n", "\n");  // the child's standard output is in text mode
+#endif
+    const QList<QByteArray> lines = output.split('\n');
     ASSERT_GE(lines.size(), 2);
     EXPECT_EQ(lines[0].toStdString(), joined(c.address));
     EXPECT_EQ(lines[1].toStdString(), c.address[4] + "," + c.address[6]);

@@ -90,11 +90,25 @@ std::string getidProgram() {
   return binary ? std::string(binary) + "/app/getid" : std::string();
 }
 
-// This environment, with the given Qt platform and the data folder in `home`.
+#ifdef _WIN32
+// The program links Windows' own platform only; the storage folder lies in the profile folder.
+const QString kWindowPlatform = "windows";
+std::filesystem::path storageFolderIn(const TempDir& home) {
+  return home.path() / "AppData" / "Roaming" / "dornaly" / "dornaly.getid";
+}
+#else
+const QString kWindowPlatform = "offscreen";
+std::filesystem::path storageFolderIn(const TempDir& home) {
+  return home.path() / "dornaly" / "dornaly.getid";
+}
+#endif
+
+// This environment, with the given Qt platform and the storage folder under `home`.
 QProcessEnvironment programEnvironment(const QString& platform, const TempDir& home) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_QPA_PLATFORM", platform);
-  env.insert("XDG_DATA_HOME", QString::fromStdString(home.path().string()));
+  env.insert("XDG_DATA_HOME", QString::fromStdU16String(home.path().u16string()));
+  env.insert("USERPROFILE", QString::fromStdU16String(home.path().u16string()));
   return env;
 }
 
@@ -114,11 +128,11 @@ TEST(WindowProgram, OpensItsWindowAndMakesTheStorageFolder) {
   ASSERT_FALSE(getidProgram().empty()) << "GETID_BINARY_DIR is not set";
   TempDir home;
   QProcess program;
-  program.setProcessEnvironment(programEnvironment("offscreen", home));
+  program.setProcessEnvironment(programEnvironment(kWindowPlatform, home));
   program.start(QString::fromStdString(getidProgram()), {"ignored", "--arguments"});
   ASSERT_TRUE(program.waitForStarted(10000));
   EXPECT_FALSE(program.waitForFinished(1500));  // still running: the window is open
-  EXPECT_TRUE(std::filesystem::is_directory(home.path() / "dornaly" / "dornaly.getid"));
+  EXPECT_TRUE(std::filesystem::is_directory(storageFolderIn(home)));
   program.kill();
   program.waitForFinished(5000);
 }
