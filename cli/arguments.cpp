@@ -1,6 +1,8 @@
 #include "arguments.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace getid::cli {
 namespace {
@@ -13,6 +15,31 @@ std::optional<int> parseJobs(std::string_view text) {
   if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
   if (value < 1 || value > kMaxJobs) return std::nullopt;
   return value;
+}
+
+// Seconds as plain decimals ("2", "0.3", "1.25"), to the millisecond, from 0.1 to 60.
+std::optional<std::chrono::milliseconds> parseSeconds(std::string_view text) {
+  const std::size_t dot = text.find('.');
+  const std::string_view whole = text.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? "" : text.substr(dot + 1);
+  const auto digitsOnly = [](std::string_view part) {
+    return part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (whole.empty() || whole.size() > 2 || !digitsOnly(whole) || !digitsOnly(fraction) ||
+      (dot != std::string_view::npos && fraction.empty()) || fraction.size() > 3)
+    return std::nullopt;
+  long milliseconds = 0;
+  for (char c : whole) milliseconds = milliseconds * 10 + (c - '0');
+  milliseconds *= 1000;
+  long scale = 100;
+  for (char c : fraction) milliseconds += (c - '0') * scale, scale /= 10;
+  if (milliseconds < 100 || milliseconds > 60000) return std::nullopt;
+  return std::chrono::milliseconds(milliseconds);
+}
+
+// A new option's wrong value: the option and the value, on one line.
+std::unexpected<Error> badValue(const std::string& option, const std::string& value, std::string_view rule) {
+  return std::unexpected(Error{option + ": '" + value + "' is not " + std::string(rule)});
 }
 
 // Arguments are UTF-8 (see console.h); a narrow path would take them in the ANSI code page on
@@ -67,7 +94,8 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    if (name != "--save" && name != "--jobs" && name != "--qr" && name != "--out")
+    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout"};
+    if (std::find(std::begin(kValueOptions), std::end(kValueOptions), name) == std::end(kValueOptions))
       return usageError("unknown option " + name);
     if (!value) {
       if (i + 1 >= args.size()) return usageError(name + " needs a value");
@@ -81,6 +109,10 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       const std::optional<int> jobs = parseJobs(*value);
       if (!jobs) return usageError("--jobs must be a whole number from 1 to 256");
       options.jobs = *jobs;
+      sawLookupOption = true;
+    } else if (name == "--timeout") {
+      options.timeout = parseSeconds(*value);
+      if (!options.timeout) return badValue(name, *value, "a number of seconds from 0.1 to 60");
       sawLookupOption = true;
     } else if (name == "--qr") {
       options.qrText = *value;
@@ -105,7 +137,7 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
 }
 
 std::string usageSynopsis() {
-  return "usage: getid-cli [--json] [--save DIR] [--jobs N] [--] ADDRESS|RANGE|- ...\n"
+  return "usage: getid-cli [OPTION]... [--] ADDRESS|RANGE|- ...\n"
          "       getid-cli --qr TEXT --out FILE.png\n"
          "       getid-cli --help | --version\n";
 }
@@ -124,6 +156,9 @@ std::string usageText() {
          "              characters unsafe in a file name as _ and numbered if taken (<name>-2.png);\n"
          "              its path ends the line, or the save's error when it failed\n"
          "  --jobs N    lookups in flight at once, 1 to 256 (default 16)\n"
+         "  --timeout SECONDS  bound on each lookup as a whole (connect, sign-in and node\n"
+         "              information), 0.1 to 60, decimals allowed (default: 2 s for the sign-in,\n"
+         "              then 10 s for the node information)\n"
          "  --qr TEXT --out FILE.png  write the QR code for TEXT, without any device\n"
          "Exit status: 0 all lookups succeeded, 1 some failed, 2 usage error.\n";
 }

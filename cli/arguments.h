@@ -1,5 +1,6 @@
 #pragma once
 // The command line of getid-cli: what to look up and how to report it.
+#include <chrono>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,7 @@ struct CliOptions {
   bool json = false;
   std::optional<std::filesystem::path> saveDir;
   int jobs = kDefaultJobs;
+  std::optional<std::chrono::milliseconds> timeout;  // --timeout, each lookup as a whole
   // ADDRESS, RANGE or "-", in the order given; expanded later.
   std::vector<std::string> inputs;
   std::string qrText;             // --qr

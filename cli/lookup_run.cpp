@@ -2,6 +2,7 @@
 
 #include "address.h"
 #include "lookup_outcome.h"
+#include "lookup_time_limit.h"
 #include "ordered_output.h"
 #include "output_format.h"
 #include "png_writer.h"
@@ -92,7 +93,9 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
     inputOfAddress.push_back(i);
   }
 
-  runBatch(addresses, settings.jobs, lookup, [&](std::size_t index, device::GetIdResult result) {
+  const BatchLimits limits = settings.lookupLimit ? lookupLimits(settings.jobs, *settings.lookupLimit)
+                                                  : BatchLimits{settings.jobs, std::nullopt, {}};
+  runBatch(addresses, limits, lookup, [&](std::size_t index, device::GetIdResult result) {
     const std::size_t inputIndex = inputOfAddress[index];
     finish(inputIndex, finishLookup(inputs[inputIndex], addresses[index], result));
   });

@@ -1,5 +1,6 @@
 #pragma once
 // A batch from inputs to output lines: each input checked and looked up as the window does.
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -15,6 +16,7 @@ struct RunSettings {
   bool json = false;
   std::optional<std::filesystem::path> saveDir;
   int jobs = 16;
+  std::optional<std::chrono::milliseconds> lookupLimit;  // --timeout: each lookup as a whole
 };
 
 struct RunSummary {
@@ -23,7 +25,7 @@ struct RunSummary {
 };
 
 // Checks every input with checkAddress and looks up those that pass through `lookup` (at most
-// settings.jobs at once). Each result becomes the window's outcome (QR text, console line, QR
+// settings.jobs at once, each abandoned past settings.lookupLimit). Each result becomes the window's outcome (QR text, console line, QR
 // failure) and, with a save folder, a saved PNG; lines go to `writeLine` in input order, each as
 // soon as all earlier ones are out. Saves happen in that order too, so numbered names follow the
 // input. `onProgress(done, failed)` follows every change of the counts.

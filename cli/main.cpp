@@ -9,6 +9,7 @@
 #include "getid_version.h"
 #include "input_list.h"
 #include "lookup_run.h"
+#include "lookup_time_limit.h"
 #include "node_client.h"
 #include "preferences.h"
 #include "progress.h"
@@ -57,6 +58,7 @@ int runLookupMode(const CliOptions& options) {
   // Read once per run, so every lookup of the batch signs in alike.
   device::GetIdOptions lookupOptions;
   lookupOptions.password = readSigninPassword(preferencesFile());
+  if (options.timeout) lookupOptions = boundedByLookupLimit(lookupOptions, *options.timeout);
   const AsyncLookup lookup = [lookupOptions](std::string address,
                                              std::function<void(device::GetIdResult)> done) {
     device::asyncGetId(std::move(address), lookupOptions, std::move(done));
@@ -69,7 +71,7 @@ int runLookupMode(const CliOptions& options) {
                           std::fflush(stderr);
                         });
   std::size_t done = 0, failed = 0;
-  const RunSettings settings{options.json, options.saveDir, options.jobs};
+  const RunSettings settings{options.json, options.saveDir, options.jobs, options.timeout};
   const RunSummary summary = runLookups(
       *inputs, settings, lookup,
       [&](const std::string& line) {

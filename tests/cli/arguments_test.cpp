@@ -84,6 +84,47 @@ TEST(Arguments, UsageErrors) {
   }
 }
 
+TEST(Arguments, TimeoutTakesDecimalSecondsFromATenthToAMinute) {
+  struct Case {
+    const char* value;
+    int milliseconds;
+  };
+  for (const Case c : {Case{"0.1", 100}, {"2", 2000}, {"1.25", 1250}, {"0.3", 300}, {"60", 60000}, {"09.5", 9500}}) {
+    SCOPED_TRACE(c.value);
+    const auto options = parse({"--timeout", c.value, "10.0.0.1"});
+    ASSERT_TRUE(options) << options.error().message;
+    ASSERT_TRUE(options->timeout);
+    EXPECT_EQ(options->timeout->count(), c.milliseconds);
+  }
+  EXPECT_FALSE(parse({"10.0.0.1"})->timeout);
+}
+
+// Each new option's wrong value is one line naming the option and the value.
+TEST(Arguments, WrongValuesNameTheOptionAndTheValue) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--timeout", "0.09", "10.0.0.1"}, "--timeout: '0.09' is not a number of seconds from 0.1 to 60"},
+      {{"--timeout=60.001", "10.0.0.1"}, "--timeout: '60.001' is not a number of seconds from 0.1 to 60"},
+      {{"--timeout", "0", "10.0.0.1"}, "--timeout: '0' is not a number of seconds from 0.1 to 60"},
+      {{"--timeout", "1e1", "10.0.0.1"}, "--timeout: '1e1' is not a number of seconds from 0.1 to 60"},
+      {{"--timeout", "-1", "10.0.0.1"}, "--timeout: '-1' is not a number of seconds from 0.1 to 60"},
+      {{"--timeout", ".5", "10.0.0.1"}, "--timeout: '.5' is not a number of seconds from 0.1 to 60"},
+      {{"--timeout", "1.", "10.0.0.1"}, "--timeout: '1.' is not a number of seconds from 0.1 to 60"},
+      {{"--timeout", "1.2345", "10.0.0.1"}, "--timeout: '1.2345' is not a number of seconds from 0.1 to 60"},
+      {{"--timeout", "", "10.0.0.1"}, "--timeout: '' is not a number of seconds from 0.1 to 60"},
+      {{"--timeout", "100", "10.0.0.1"}, "--timeout: '100' is not a number of seconds from 0.1 to 60"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    const auto options = parse(c.args);
+    ASSERT_FALSE(options);
+    EXPECT_EQ(options.error().message, c.message);
+  }
+}
+
 TEST(Arguments, QrModeHelpAndVersion) {
   const auto qr = parse({"--qr", "", "--out", "label.png"});
   ASSERT_TRUE(qr) << qr.error().message;
@@ -98,7 +139,7 @@ TEST(Arguments, QrModeHelpAndVersion) {
 
 TEST(Arguments, UsageTextShowsBothForms) {
   const std::string usage = usageText();
-  EXPECT_NE(usage.find("getid-cli [--json] [--save DIR] [--jobs N] [--] ADDRESS|RANGE|- ..."),
+  EXPECT_NE(usage.find("getid-cli [OPTION]... [--] ADDRESS|RANGE|- ..."),
             std::string::npos);
   EXPECT_NE(usage.find("getid-cli --qr TEXT --out FILE.png"), std::string::npos);
 }

@@ -291,6 +291,31 @@ TEST_F(CliEndToEnd, FailuresAreLinesOfTheirOwnAndExitOne) {
   EXPECT_LT(run.elapsed, 15s);
 }
 
+TEST_F(CliEndToEnd, TimeoutBoundsEachLookupAsAWhole) {
+  FakeDevice mute("10.200.14.1");
+  mute.setScenario(silent());
+  // Each step well inside the bound, both together past it.
+  FakeDevice slow("10.200.14.2");
+  slow.setScenario(delayed(tools::standardDevice("SLOW-000001", "X"), 600ms));
+  const auto quick = device("10.200.14.3", "QUICK-000001");
+
+  const CliRun run = cli({"--timeout", "1", "10.200.14.1", "10.200.14.2", "10.200.14.3"});
+  EXPECT_EQ(run.exitCode, 1);
+  const auto got = lines(run.out);
+  ASSERT_EQ(got.size(), 3u) << run.out;
+  EXPECT_EQ(got[0].rfind("10.200.14.1\tFailed to get ID: Post \"http://10.200.14.1:28889/api/signin\": deadline "
+                         "exceeded",
+                         0),
+            0u)
+      << got[0];
+  EXPECT_EQ(got[1], "10.200.14.2\tFailed to get ID: Get \"http://10.200.14.2:28889/api/node/info\": deadline "
+                    "exceeded (time limit of the lookup exceeded)\n");
+  EXPECT_EQ(got[2], okLine("10.200.14.3", "QUICK-000001"));
+  // Without the bound the silent device alone costs the 2-second sign-in limit.
+  EXPECT_GE(run.elapsed, 0.9s);
+  EXPECT_LT(run.elapsed, 1.8s);
+}
+
 TEST_F(CliEndToEnd, EachLineLeavesAsSoonAsTheOrderAllows) {
   const auto fast = device("10.200.3.1", "FAST-000001");
   FakeDevice mute("10.200.3.2");
@@ -417,6 +442,8 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
       {"a malformed range", {"10.200.7.0/33"}},
       {"--jobs with a leading zero", {"--jobs", "08", "10.200.7.1"}},
       {"--save without a folder", {"10.200.7.1", "--save"}},
+      {"--timeout below a tenth", {"--timeout", "0.05", "10.200.7.1"}},
+      {"--timeout not a number", {"--timeout=soon", "10.200.7.1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -430,7 +457,7 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
 
   const CliRun help = cli({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_NE(help.out.find("usage: getid-cli [--json] [--save DIR] [--jobs N] [--] ADDRESS|RANGE|- ..."),
+  EXPECT_NE(help.out.find("usage: getid-cli [OPTION]... [--] ADDRESS|RANGE|- ..."),
             std::string::npos);
   const CliRun version = cli({"--version"});
   EXPECT_EQ(version.exitCode, 0);

@@ -88,6 +88,22 @@ class Lines {
   std::vector<std::string> lines_;
 };
 
+enum class Format { Text, Json };
+
+RunSettings settings(int jobs, std::optional<std::filesystem::path> saveDir = {}, Format format = Format::Text) {
+  RunSettings out;
+  out.json = format == Format::Json;
+  out.saveDir = std::move(saveDir);
+  out.jobs = jobs;
+  return out;
+}
+
+RunSettings limited(int jobs, std::chrono::milliseconds lookupLimit) {
+  RunSettings out = settings(jobs);
+  out.lookupLimit = lookupLimit;
+  return out;
+}
+
 GetIdResult identity(std::string nodeId, std::string oem = "X") {
   return DeviceIdentity{std::move(oem), std::move(nodeId)};
 }
@@ -97,7 +113,7 @@ TEST(LookupRun, LinesLeaveInInputOrderAsSoonAsTheirPredecessorsAreDone) {
   Lines lines;
   const std::vector<std::string> inputs = {"10.0.0.1", "10.0.0.2", "10.0.0.3", "10.0.0.4"};
   RunSummary summary;
-  std::thread run([&] { summary = runLookups(inputs, {false, {}, 4}, device.lookup(), lines.writer()); });
+  std::thread run([&] { summary = runLookups(inputs, settings(4), device.lookup(), lines.writer()); });
 
   ASSERT_EQ(device.waitForStarted(4).size(), 4u);
   device.finish(3, identity("D4"));
@@ -147,7 +163,7 @@ TEST(LookupRun, NeverMoreThanJobsInFlight) {
     std::vector<std::string> inputs;
     for (int i = 1; i <= 30; ++i) inputs.push_back("10.0.1." + std::to_string(i));
     Lines lines;
-    const RunSummary summary = runLookups(inputs, {false, {}, jobs}, lookup, lines.writer());
+    const RunSummary summary = runLookups(inputs, settings(jobs), lookup, lines.writer());
     for (auto& t : finishers) t.join();
     EXPECT_EQ(most.load(), jobs);
     EXPECT_EQ(summary.failed, 0u);
@@ -193,7 +209,7 @@ TEST(LookupRun, EveryInputGetsTheWindowsMessageOrOutcome) {
     done(std::unexpected(Error{"unexpected address " + address}));
   };
   Lines lines;
-  const RunSummary summary = runLookups(inputs, {false, {}, 2}, lookup, lines.writer());
+  const RunSummary summary = runLookups(inputs, settings(2), lookup, lines.writer());
   const auto all = lines.now();
   ASSERT_EQ(all.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -213,7 +229,7 @@ TEST(LookupRun, SavedCodesAreTheWindowsPngAndAFailedSaveKeepsTheLookup) {
   };
   Lines lines;
   const RunSummary saved =
-      runLookups({"10.0.0.1", "10.0.0.2", "10.0.0.3"}, {true, dir.path() / "out", 4}, lookup, lines.writer());
+      runLookups({"10.0.0.1", "10.0.0.2", "10.0.0.3"}, settings(4, dir.path() / "out", Format::Json), lookup, lines.writer());
   EXPECT_EQ(saved.failed, 0u);
   const auto all = lines.now();
   ASSERT_EQ(all.size(), 3u);
@@ -232,7 +248,7 @@ TEST(LookupRun, SavedCodesAreTheWindowsPngAndAFailedSaveKeepsTheLookup) {
   test::writeFile(dir.path() / "file", "in the way");
   Lines failedLines;
   const RunSummary failed =
-      runLookups({"10.0.0.1"}, {false, dir.path() / "file", 1}, lookup, failedLines.writer());
+      runLookups({"10.0.0.1"}, settings(1, dir.path() / "file"), lookup, failedLines.writer());
   EXPECT_EQ(failed.failed, 1u);
   EXPECT_EQ(failedLines.now(),
             (std::vector<std::string>{"10.0.0.1\tSAME\thttps://bind.tolvane.com/antbind?device_id=SAME\t" +
@@ -245,7 +261,7 @@ TEST(LookupRun, NumberedSaveNamesFollowTheInputNotTheFinish) {
   HeldLookups device;
   Lines lines;
   std::thread run([&] {
-    runLookups({"10.0.0.1", "10.0.0.2"}, {false, dir.path(), 2}, device.lookup(), lines.writer());
+    runLookups({"10.0.0.1", "10.0.0.2"}, settings(2, dir.path()), device.lookup(), lines.writer());
   });
   ASSERT_EQ(device.waitForStarted(2).size(), 2u);
   device.finish(1, identity("TWIN"));
@@ -256,6 +272,40 @@ TEST(LookupRun, NumberedSaveNamesFollowTheInputNotTheFinish) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_TRUE(all[0].ends_with("\t" + folder + "/TWIN.png\n")) << all[0];
   EXPECT_TRUE(all[1].ends_with("\t" + folder + "/TWIN-2.png\n")) << all[1];
+}
+
+TEST(LookupRun, ALookupPastTheLimitIsReportedAndItsSlotGoesToTheNext) {
+  HeldLookups device;
+  Lines lines;
+  RunSummary summary;
+  const RunSettings limit = limited(1, 100ms);
+  std::thread run([&] {
+    summary = runLookups({"10.0.0.1", "fd00::2"}, limit, device.lookup(), lines.writer());
+  });
+  // Neither lookup is ever answered in time; the second starts once the first has run out.
+  EXPECT_EQ(device.waitForStarted(2), (std::vector<std::string>{"10.0.0.1", "fd00::2"}));
+  run.join();
+  // The late answer of an abandoned lookup changes nothing.
+  device.finish(0, identity("LATE"));
+  device.finish(1, identity("LATE"));
+  EXPECT_EQ(lines.now(),
+            (std::vector<std::string>{
+                "10.0.0.1\tFailed to get ID: Get \"http://10.0.0.1:28889/api/node/info\": deadline exceeded "
+                "(time limit of the lookup exceeded)\n",
+                "fd00::2\tFailed to get ID: Get \"http://fd00::2:28889/api/node/info\": deadline exceeded "
+                "(time limit of the lookup exceeded)\n"}));
+  EXPECT_EQ(summary.failed, 2u);
+}
+
+TEST(LookupRun, AnAnswerInsideTheLimitIsKept) {
+  HeldLookups device;
+  Lines lines;
+  std::thread run([&] { runLookups({"10.0.0.1"}, limited(1, 10s), device.lookup(), lines.writer()); });
+  ASSERT_EQ(device.waitForStarted(1).size(), 1u);
+  device.finish(0, identity("IN-TIME-1"));
+  run.join();
+  ASSERT_EQ(lines.now().size(), 1u);
+  EXPECT_EQ(lines.now()[0].rfind("10.0.0.1\tIN-TIME-1\t", 0), 0u) << lines.now()[0];
 }
 
 TEST(LookupRun, ProgressFollowsEveryFinishedInput) {
