@@ -29,13 +29,18 @@ void PreferencesStore::reloadIfChanged() {
   const FileStamp now = fileStampOf(file_);
   if (now == loaded_) return;
   loaded_ = now;
+  // What this run chose and has not written yet (the save dialog's view) stays chosen: it goes
+  // over the new content, to be written back at close.
+  const auto unsaved = preferences_.unsavedChanges();
   preferences_ = Preferences::load(file_);
+  for (const auto& [key, value] : unsaved) preferences_.setString(key, value);
 }
 
 std::expected<void, Error> PreferencesStore::save() {
   if (file_.empty()) return std::unexpected(Error{"No storage folder"});
   auto saved = preferences_.save(file_);
   loaded_ = fileStampOf(file_);
+  if (saved) preferences_.forgetUnsavedChanges();
   return saved;
 }
 

@@ -88,6 +88,8 @@ std::optional<std::string> Preferences::getString(std::string_view key) const {
 
 void Preferences::setString(std::string_view key, std::string_view value) {
   if (!impl_) impl_ = std::make_unique<Impl>();
+  std::erase_if(unsaved_, [&](const auto& change) { return change.first == key; });
+  unsaved_.emplace_back(key, value);
   if (JsonMember* member = impl_->find(key)) {
     member->rawValue = jsonString(value);
     return;

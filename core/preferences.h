@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "error.h"
 
@@ -35,6 +37,11 @@ class Preferences {
 
   bool loadedIntact() const { return intact_; }
 
+  // What setString changed since the object was loaded, in order, until forgotten: the choices
+  // of this run, which a reload of a file that another program replaced must not lose.
+  const std::vector<std::pair<std::string, std::string>>& unsavedChanges() const { return unsaved_; }
+  void forgetUnsavedChanges() { unsaved_.clear(); }
+
   Preferences();
   ~Preferences();
   Preferences(Preferences&&) noexcept;
@@ -44,6 +51,7 @@ class Preferences {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   bool intact_ = true;
+  std::vector<std::pair<std::string, std::string>> unsaved_;
 };
 
 }  // namespace getid

@@ -189,5 +189,47 @@ TEST(SaveViewAcrossRuns, TheWindowsPreferencesFileCarriesTheViewChoiceToTheNextR
   }
 }
 
+TEST(SaveViewAcrossRuns, TheViewChosenInThisRunSurvivesAnotherProgramReplacingTheFile) {
+  TempDir folder, home, data;
+  ScopedEnv homeEnv{kHomeVariable, home.path().string()};
+  ScopedEnv dataEnv{"XDG_DATA_HOME", data.path().string()};
+  const fs::path file = folder.path() / "preferences.json";
+  Answers answers;
+  PreferencesStore store(file);
+  LookupWindow window(store, answers.function(), folder.path() / "settings.json");
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  answers.push(device::DeviceIdentity{"X", "VIEW-123456"});
+  window.ipEntry()->setText("10.0.0.1");
+  window.getIdButton()->click();
+  ASSERT_TRUE(waitUntil([&] { return !window.lookupRunning(); }));
+  window.saveButton()->click();
+  SaveDialog* dialog = onlySaveDialog();
+  ASSERT_NE(dialog, nullptr);
+  const bool chosen = !dialog->isGridView();
+  dialog->viewButton()->click();
+  dialog->reject();
+  settle();
+
+  // Another program writes its own file over ours, without the view.
+  Preferences theirs;
+  theirs.setString("signinPassword", "theirs");
+  ASSERT_TRUE(theirs.save(file));
+  ASSERT_TRUE(waitUntil([&] { return store.preferences().getString("signinPassword") == "theirs"; }));
+
+  window.saveButton()->click();
+  dialog = onlySaveDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->isGridView(), chosen);
+  dialog->reject();
+  settle();
+  QWindowSystemInterface::handleCloseEvent(window.windowHandle());
+  ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+  // Written back at close: their password and our view.
+  const Preferences written = Preferences::load(file);
+  EXPECT_EQ(written.getString("signinPassword"), "theirs");
+  EXPECT_TRUE(written.getString("saveDialogView").has_value());
+}
+
 }  // namespace
 }  // namespace getid::test
