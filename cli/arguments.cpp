@@ -86,6 +86,11 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       sawLookupOption = true;
       continue;
     }
+    if (arg == "--quiet" || arg == "-q") {
+      options.quiet = true;
+      sawLookupOption = true;
+      continue;
+    }
 
     // Options with a value: "--name VALUE" or "--name=VALUE".
     std::string name = arg;
@@ -159,7 +164,10 @@ std::string usageText() {
          "  --timeout SECONDS  bound on each lookup as a whole (connect, sign-in and node\n"
          "              information), 0.1 to 60, decimals allowed (default: 2 s for the sign-in,\n"
          "              then 10 s for the node information)\n"
+         "  --quiet, -q no progress line and no summary on standard error\n"
          "  --qr TEXT --out FILE.png  write the QR code for TEXT, without any device\n"
+         "While lookups run, a terminal on standard error shows their progress; at the end\n"
+         "standard error gets one line: N found, M failed, K no answer in T s.\n"
          "Exit status: 0 all lookups succeeded, 1 some failed, 2 usage error.\n";
 }
 

@@ -20,6 +20,7 @@ struct CliOptions {
   enum class Mode { Lookup, Qr, Help, Version };
   Mode mode = Mode::Lookup;
   bool json = false;
+  bool quiet = false;  // no progress line, no summary, no notes
   std::optional<std::filesystem::path> saveDir;
   int jobs = kDefaultJobs;
   std::optional<std::chrono::milliseconds> timeout;  // --timeout, each lookup as a whole

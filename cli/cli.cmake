@@ -5,6 +5,7 @@ add_library(getid_cli_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/input_list.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_target.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/result_tally.cpp
   ${CMAKE_CURRENT_LIST_DIR}/progress.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qr_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batch.cpp

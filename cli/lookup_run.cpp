@@ -16,22 +16,25 @@ namespace {
 // results) until it is saved.
 struct FinishedLookup {
   LookupLine line;
+  LookupKind kind = LookupKind::Failed;
   std::optional<IndexedImage> image;
   std::optional<std::string> png;
 };
 
-FinishedLookup failed(std::string input, Error error) {
-  return {LookupLine{std::move(input), std::unexpected(std::move(error))}, std::nullopt, std::nullopt};
+FinishedLookup failed(std::string input, Error error, LookupKind kind = LookupKind::Failed) {
+  return {LookupLine{std::move(input), std::unexpected(std::move(error))}, kind, std::nullopt, std::nullopt};
 }
 
 FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
                             const device::GetIdResult& result) {
-  if (!result) return failed(std::move(input), Error{failedToGetIdMessage(result.error())});
+  if (!result)
+    return failed(std::move(input), Error{failedToGetIdMessage(result.error())},
+                  isNoAnswer(result.error()) ? LookupKind::NoAnswer : LookupKind::Failed);
   LookupOutcome outcome = lookupOutcome(checkedAddress, result->oemName, result->nodeId);
   if (!outcome.image) return failed(std::move(input), outcome.image.error());
   return {LookupLine{std::move(input), LookupSuccess{outcome.nodeId, result->oemName, outcome.qrText,
                                                      outcome.consoleLine, std::nullopt, std::nullopt}},
-          std::move(*outcome.image), std::nullopt};
+          LookupKind::Found, std::move(*outcome.image), std::nullopt};
 }
 
 // Returns false when the save failed; the line keeps what the device answered either way.
@@ -52,15 +55,15 @@ bool saveInto(FinishedLookup& finished, const std::filesystem::path& folder) {
 RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings& settings,
                       const AsyncLookup& lookup,
                       const std::function<void(const std::string& line)>& writeLine,
-                      const std::function<void(std::size_t done, std::size_t failed)>& onProgress) {
-  RunSummary summary{inputs.size(), 0};
-  std::size_t done = 0;
+                      const std::function<void(const ResultTally& tally)>& onProgress) {
+  RunSummary summary;
+  summary.total = inputs.size();
   const auto report = [&] {
-    if (onProgress) onProgress(done, summary.failed);
+    if (onProgress) onProgress(summary);
   };
   OrderedOutput<FinishedLookup> output([&](std::size_t, FinishedLookup& finished) {
     if (finished.png && !saveInto(finished, *settings.saveDir)) {
-      ++summary.failed;
+      ++summary.saveFailed;
       report();
     }
     writeLine(settings.json ? formatJsonLine(finished.line) : formatTextLine(finished.line));
@@ -70,12 +73,13 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
       auto png = encodePngBytes(*finished.image);
       if (png)
         finished.png = std::move(*png);
-      else
+      else {
         finished.line.result = std::unexpected(png.error());
+        finished.kind = LookupKind::Failed;
+      }
     }
     finished.image.reset();
-    if (!finished.line.result) ++summary.failed;
-    ++done;
+    summary.count(finished.kind);
     output.complete(inputIndex, std::move(finished));
     report();
   };

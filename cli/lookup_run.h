@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "result_tally.h"
 
 namespace getid::cli {
 
@@ -19,19 +20,16 @@ struct RunSettings {
   std::optional<std::chrono::milliseconds> lookupLimit;  // --timeout: each lookup as a whole
 };
 
-struct RunSummary {
-  std::size_t total = 0;
-  std::size_t failed = 0;
-};
+using RunSummary = ResultTally;
 
 // Checks every input with checkAddress and looks up those that pass through `lookup` (at most
 // settings.jobs at once, each abandoned past settings.lookupLimit). Each result becomes the window's outcome (QR text, console line, QR
 // failure) and, with a save folder, a saved PNG; lines go to `writeLine` in input order, each as
 // soon as all earlier ones are out. Saves happen in that order too, so numbered names follow the
-// input. `onProgress(done, failed)` follows every change of the counts.
+// input. `onProgress(tally)` follows every change of the counts.
 RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings& settings,
                       const AsyncLookup& lookup,
                       const std::function<void(const std::string& line)>& writeLine,
-                      const std::function<void(std::size_t done, std::size_t failed)>& onProgress = {});
+                      const std::function<void(const ResultTally& tally)>& onProgress = {});
 
 }  // namespace getid::cli

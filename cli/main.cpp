@@ -65,12 +65,12 @@ int runLookupMode(const CliOptions& options) {
   };
 
   StandardOutput out;
-  ProgressLine progress(inputs->size(), standardErrorIsTerminal(),
-                        [](std::string_view text) {
-                          std::fwrite(text.data(), 1, text.size(), stderr);
-                          std::fflush(stderr);
-                        });
-  std::size_t done = 0, failed = 0;
+  const auto writeError = [](std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  };
+  ProgressLine progress(!options.quiet && standardErrorIsTerminal(), writeError);
+  ResultTally tally;
   const RunSettings settings{options.json, options.saveDir, options.jobs, options.timeout};
   const RunSummary summary = runLookups(
       *inputs, settings, lookup,
@@ -78,20 +78,20 @@ int runLookupMode(const CliOptions& options) {
         // The progress line steps aside so a terminal shows results on lines of their own.
         progress.clear();
         out.write(line);
-        progress.update(done, failed, true);
+        progress.update(tally, true);
       },
-      [&](std::size_t doneNow, std::size_t failedNow) {
-        done = doneNow;
-        failed = failedNow;
-        progress.update(done, failed);
+      [&](const ResultTally& now) {
+        tally = now;
+        progress.update(tally);
       });
   progress.clear();
+  if (!options.quiet) writeError(summaryText(summary, progress.elapsed()) + "\n");
 
   if (out.failed()) {
     std::fprintf(stderr, "getid-cli: writing the results to standard output failed\n");
     return kExitFailed;
   }
-  return summary.failed == 0 ? kExitOk : kExitFailed;
+  return summary.allSucceeded() ? kExitOk : kExitFailed;
 }
 
 }  // namespace

@@ -1,28 +1,17 @@
 #include "progress.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace getid::cli {
 
-std::string progressText(std::size_t done, std::size_t total, std::size_t failed,
-                         std::chrono::duration<double> elapsed) {
-  const double seconds = elapsed.count();
-  const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
-  char buffer[96];
-  std::snprintf(buffer, sizeof buffer, "%zu/%zu done, %zu failed, %.1f/s", done, total, failed, rate);
-  return buffer;
-}
+ProgressLine::ProgressLine(bool enabled, Writer write) : enabled_(enabled), write_(std::move(write)) {}
 
-ProgressLine::ProgressLine(std::size_t total, bool enabled, Writer write)
-    : total_(total), enabled_(enabled), write_(std::move(write)) {}
-
-void ProgressLine::update(std::size_t done, std::size_t failed, bool force) {
+void ProgressLine::update(const ResultTally& tally, bool force) {
   if (!enabled_) return;
   const auto now = std::chrono::steady_clock::now();
-  if (!force && done < total_ && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
+  if (!force && tally.done() < tally.total && now - lastDrawn_ < std::chrono::milliseconds(100)) return;
   lastDrawn_ = now;
-  std::string text = progressText(done, total_, failed, now - start_);
+  std::string text = progressText(tally, now - start_);
   const std::size_t width = text.size();
   // Blanks cover what a longer earlier text left behind.
   if (width < drawnWidth_) text.append(drawnWidth_ - width, ' ');

@@ -6,25 +6,23 @@
 #include <string>
 #include <string_view>
 
-namespace getid::cli {
+#include "result_tally.h"
 
-// "12/64 done, 3 failed, 5.0/s"
-std::string progressText(std::size_t done, std::size_t total, std::size_t failed,
-                         std::chrono::duration<double> elapsed);
+namespace getid::cli {
 
 class ProgressLine {
  public:
   using Writer = std::function<void(std::string_view)>;
-  // A disabled line writes nothing (standard error is no terminal).
-  ProgressLine(std::size_t total, bool enabled, Writer write);
+  // A disabled line writes nothing (standard error is no terminal, or --quiet).
+  ProgressLine(bool enabled, Writer write);
 
   // Redraws at most every 100 ms unless forced, and always for the last result.
-  void update(std::size_t done, std::size_t failed, bool force = false);
+  void update(const ResultTally& tally, bool force = false);
   // Blanks the line and returns the cursor to its start.
   void clear();
+  std::chrono::duration<double> elapsed() const { return std::chrono::steady_clock::now() - start_; }
 
  private:
-  std::size_t total_;
   bool enabled_;
   Writer write_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

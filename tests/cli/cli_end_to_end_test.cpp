@@ -91,6 +91,11 @@ std::string withField(const std::string& line, const std::string& field) {
   return line.substr(0, line.size() - 1) + "\t" + field + "\n";
 }
 
+// The one summary line with these counts ("... in 0.3 s").
+bool isSummary(const std::string& err, const std::string& counts) {
+  return err.starts_with(counts) && err.ends_with(" s\n") && err.find('\n') == err.size() - 1;
+}
+
 std::vector<std::string> lines(const std::string& text) {
   std::vector<std::string> out;
   std::istringstream in(text);
@@ -109,7 +114,8 @@ TEST_F(CliEndToEnd, SingleLookupsOverIpv4AndIpv6) {
   const CliRun text = cli({"10.200.1.1"});
   EXPECT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(text.out, okLine("10.200.1.1", "NODE-V4-123456"));
-  EXPECT_EQ(text.err, "");  // no terminal: no progress line
+  // No terminal: no progress line, only the summary.
+  EXPECT_TRUE(isSummary(text.err, "1 found, 0 failed, 0 no answer in ")) << text.err;
 
   const CliRun json = cli({"--json", " fd00::2\t"});
   EXPECT_EQ(json.exitCode, 0) << json.err;
@@ -491,7 +497,9 @@ TEST_F(CliEndToEnd, AFailedWriteOfTheResultsExitsOne) {
   const int status = ::pclose(pipe);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(err, "getid-cli: writing the results to standard output failed\n");
+  const std::size_t summaryEnd = err.find('\n') + 1;
+  EXPECT_TRUE(isSummary(err.substr(0, summaryEnd), "1 found, 0 failed, 0 no answer in ")) << err;
+  EXPECT_EQ(err.substr(summaryEnd), "getid-cli: writing the results to standard output failed\n");
   EXPECT_EQ(fake->requests().size(), 2u);  // the lookup itself succeeded
 }
 
@@ -511,17 +519,31 @@ TEST_F(CliEndToEnd, AwkwardNodeIdsAndInputBytesKeepOneValidLinePerInput) {
             "{\"input\":\"\\udcff\\udcfe10.200.9.1\",\"ok\":false,\"message\":\"Invalid IP address\"}\n");
 }
 
-TEST_F(CliEndToEnd, ProgressLineOnlyOnATerminalAndClearedAtTheEnd) {
+TEST_F(CliEndToEnd, ProgressLineOnlyOnATerminalThenTheSummary) {
   const auto a = device("10.200.8.1", "PROG-000001");
-  const CliRun run = cli({"10.200.8.1", "8.8.8.8"}, {}, true);
+  CliRun run = cli({"10.200.8.1", "8.8.8.8", "10.200.8.2"}, {}, true);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("\r2/2 done, 1 failed, "), std::string::npos) << run.err;
-  // Ends blank: carriage return, blanks, carriage return.
-  ASSERT_FALSE(run.err.empty());
-  const std::size_t blankStart = run.err.rfind('\r', run.err.size() - 2);
+  // The terminal writes each line feed as CR LF.
+  ASSERT_TRUE(run.err.ends_with("\r\n")) << run.err;
+  run.err.erase(run.err.size() - 2, 1);
+  EXPECT_NE(run.err.find("\r3/3 done, 1 found, 2 failed, "), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("/s"), std::string::npos) << run.err;  // no rate
+  // The line is blanked (carriage return, blanks, carriage return), then the summary follows.
+  const std::size_t summary = run.err.rfind('\r') + 1;
+  EXPECT_TRUE(isSummary(run.err.substr(summary), "1 found, 1 failed, 1 no answer in ")) << run.err;
+  const std::size_t blankStart = run.err.rfind('\r', summary - 2);
   ASSERT_NE(blankStart, std::string::npos);
-  EXPECT_EQ(run.err.substr(blankStart), "\r" + std::string(run.err.size() - blankStart - 2, ' ') + "\r");
-  EXPECT_EQ(lines(run.out).size(), 2u);
+  EXPECT_EQ(run.err.substr(blankStart, summary - blankStart),
+            "\r" + std::string(summary - blankStart - 2, ' ') + "\r");
+  EXPECT_EQ(lines(run.out).size(), 3u);
+
+  for (const bool terminal : {true, false}) {
+    SCOPED_TRACE(terminal);
+    const CliRun quiet = cli({"--quiet", "10.200.8.1", "8.8.8.8"}, {}, terminal);
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_EQ(lines(quiet.out).size(), 2u);
+  }
 }
 
 }  // namespace

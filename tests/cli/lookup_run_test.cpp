@@ -230,7 +230,7 @@ TEST(LookupRun, SavedCodesAreTheWindowsPngAndAFailedSaveKeepsTheLookup) {
   Lines lines;
   const RunSummary saved =
       runLookups({"10.0.0.1", "10.0.0.2", "10.0.0.3"}, settings(4, dir.path() / "out", Format::Json), lookup, lines.writer());
-  EXPECT_EQ(saved.failed, 0u);
+  EXPECT_TRUE(saved.allSucceeded());
   const auto all = lines.now();
   ASSERT_EQ(all.size(), 3u);
   const std::string out = (dir.path() / "out").generic_string();
@@ -244,12 +244,14 @@ TEST(LookupRun, SavedCodesAreTheWindowsPngAndAFailedSaveKeepsTheLookup) {
   const LookupOutcome outcome = lookupOutcome("10.0.0.2", "Tolvane", "SAME");
   EXPECT_EQ(bytes.str(), *encodePngBytes(*outcome.image));
 
-  // A save that fails counts as a failure, yet the line still carries the node ID.
+  // A save that fails is counted on its own, and the line still carries the node ID.
   test::writeFile(dir.path() / "file", "in the way");
   Lines failedLines;
   const RunSummary failed =
       runLookups({"10.0.0.1"}, settings(1, dir.path() / "file"), lookup, failedLines.writer());
-  EXPECT_EQ(failed.failed, 1u);
+  EXPECT_EQ(failed.found, 1u);
+  EXPECT_EQ(failed.saveFailed, 1u);
+  EXPECT_FALSE(failed.allSucceeded());
   EXPECT_EQ(failedLines.now(),
             (std::vector<std::string>{"10.0.0.1\tSAME\thttps://bind.tolvane.com/antbind?device_id=SAME\t" +
                                       consoleLine("10.0.0.1", "SAME") + "\tcreate folder " +
@@ -294,7 +296,7 @@ TEST(LookupRun, ALookupPastTheLimitIsReportedAndItsSlotGoesToTheNext) {
                 "(time limit of the lookup exceeded)\n",
                 "fd00::2\tFailed to get ID: Get \"http://fd00::2:28889/api/node/info\": deadline exceeded "
                 "(time limit of the lookup exceeded)\n"}));
-  EXPECT_EQ(summary.failed, 2u);
+  EXPECT_EQ(summary.noAnswer, 2u);
 }
 
 TEST(LookupRun, AnAnswerInsideTheLimitIsKept) {
@@ -308,16 +310,27 @@ TEST(LookupRun, AnAnswerInsideTheLimitIsKept) {
   EXPECT_EQ(lines.now()[0].rfind("10.0.0.1\tIN-TIME-1\t", 0), 0u) << lines.now()[0];
 }
 
-TEST(LookupRun, ProgressFollowsEveryFinishedInput) {
-  const AsyncLookup lookup = [](std::string, std::function<void(GetIdResult)> done) {
-    done(std::unexpected(Error{"down"}));
+TEST(LookupRun, ProgressFollowsEveryFinishedInputAndTellsTheKinds) {
+  const AsyncLookup lookup = [](std::string address, std::function<void(GetIdResult)> done) {
+    if (address == "10.0.0.1") return done(identity("FOUND-1"));
+    if (address == "10.0.0.2")
+      return done(std::unexpected(Error{"Post \"http://10.0.0.2:28889/api/signin\": connect: Connection refused"}));
+    if (address == "10.0.0.3")
+      return done(std::unexpected(Error{"Post \"http://10.0.0.3:28889/api/signin\": deadline exceeded (time "
+                                        "limit of the client exceeded while awaiting response headers)"}));
+    done(std::unexpected(Error{"401 Unauthorized"}));
   };
-  std::vector<std::pair<std::size_t, std::size_t>> progress;
+  std::vector<std::size_t> done;
   Lines lines;
-  runLookups({"10.0.0.1", "x", "10.0.0.2"}, {}, lookup, lines.writer(),
-             [&](std::size_t done, std::size_t failed) { progress.emplace_back(done, failed); });
-  ASSERT_EQ(progress.size(), 3u);
-  EXPECT_EQ(progress.back(), std::make_pair(std::size_t{3}, std::size_t{3}));
+  const RunSummary summary =
+      runLookups({"10.0.0.1", "x", "10.0.0.2", "10.0.0.3", "10.0.0.4"}, settings(1), lookup, lines.writer(),
+                 [&](const ResultTally& tally) { done.push_back(tally.done()); });
+  EXPECT_EQ(done, (std::vector<std::size_t>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(summary.total, 5u);
+  EXPECT_EQ(summary.found, 1u);
+  EXPECT_EQ(summary.noAnswer, 2u);  // refused, timed out
+  EXPECT_EQ(summary.failed, 2u);    // invalid input, error answer
+  EXPECT_FALSE(summary.allSucceeded());
 }
 
 }  // namespace
