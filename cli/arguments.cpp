@@ -57,6 +57,8 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
   bool sawLookupOption = false;
   bool sawQr = false, sawOut = false, sawStdin = false;
   bool optionsEnded = false;
+  bool sawFormat = false;
+  std::string formatName;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -82,7 +84,15 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       return options;
     }
     if (arg == "--json") {
-      options.json = true;
+      if (sawFormat && options.format != OutputFormat::Json)
+        return usageError("--json and --format " + formatName + " contradict each other");
+      options.format = OutputFormat::Json;
+      sawFormat = true, formatName = "json";
+      sawLookupOption = true;
+      continue;
+    }
+    if (arg == "--found-only") {
+      options.foundOnly = true;
       sawLookupOption = true;
       continue;
     }
@@ -99,7 +109,7 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout"};
+    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout", "--format"};
     if (std::find(std::begin(kValueOptions), std::end(kValueOptions), name) == std::end(kValueOptions))
       return usageError("unknown option " + name);
     if (!value) {
@@ -114,6 +124,18 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       const std::optional<int> jobs = parseJobs(*value);
       if (!jobs) return usageError("--jobs must be a whole number from 1 to 256");
       options.jobs = *jobs;
+      sawLookupOption = true;
+    } else if (name == "--format") {
+      const std::optional<OutputFormat> format = *value == "text" ? std::optional(OutputFormat::Text)
+                                                 : *value == "json" ? std::optional(OutputFormat::Json)
+                                                 : *value == "csv"  ? std::optional(OutputFormat::Csv)
+                                                                    : std::nullopt;
+      if (!format) return badValue(name, *value, "one of text, json, csv");
+      if (sawFormat && options.format != *format)
+        return usageError("--format " + *value + " and --" + (formatName == "json" ? "json" : "format " + formatName) +
+                          " contradict each other");
+      options.format = *format;
+      sawFormat = true, formatName = *value;
       sawLookupOption = true;
     } else if (name == "--timeout") {
       options.timeout = parseSeconds(*value);
@@ -156,7 +178,12 @@ std::string usageText() {
          "the node ID, QR text and web-console line, or the message, separated by tabs; in the\n"
          "fields \\ tab, line feed and carriage return are written \\\\ \\t \\n \\r, other control\n"
          "characters and bytes that are not UTF-8 as \\xHH.\n"
-         "  --json      one JSON object per line; bytes that are not UTF-8 are written \\udcHH\n"
+         "  --json      one JSON object per line; bytes that are not UTF-8 are written \\udcHH;\n"
+         "              a success also has \"consoleUrl\" (the URL alone) and \"password\"\n"
+         "  --format text|json|csv  text (the default), JSON (as --json) or RFC 4180 CSV with\n"
+         "              a header row: address,node_id,qr_text,console_url,password,error\n"
+         "  --found-only  only the devices that gave a node ID; the exit status is then 0 when\n"
+         "              at least one did, 1 when none did\n"
          "  --save DIR  also write each QR code to DIR/<node ID>.png (DIR is made when missing),\n"
          "              characters unsafe in a file name as _ and numbered if taken (<name>-2.png);\n"
          "              its path ends the line, or the save's error when it failed\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "error.h"
+#include "output_format.h"
 
 namespace getid::cli {
 
@@ -19,7 +20,8 @@ inline constexpr int kMaxJobs = 256;
 struct CliOptions {
   enum class Mode { Lookup, Qr, Help, Version };
   Mode mode = Mode::Lookup;
-  bool json = false;
+  OutputFormat format = OutputFormat::Text;  // --json is --format json
+  bool foundOnly = false;
   bool quiet = false;  // no progress line, no summary, no notes
   std::optional<std::filesystem::path> saveDir;
   int jobs = kDefaultJobs;

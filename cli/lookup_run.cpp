@@ -5,7 +5,9 @@
 #include "lookup_time_limit.h"
 #include "ordered_output.h"
 #include "output_format.h"
+#include "console_password.h"
 #include "png_writer.h"
+#include "qr_text.h"
 #include "save_target.h"
 
 namespace getid::cli {
@@ -33,7 +35,9 @@ FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
   LookupOutcome outcome = lookupOutcome(checkedAddress, result->oemName, result->nodeId);
   if (!outcome.image) return failed(std::move(input), outcome.image.error());
   return {LookupLine{std::move(input), LookupSuccess{outcome.nodeId, result->oemName, outcome.qrText,
-                                                     outcome.consoleLine, std::nullopt, std::nullopt}},
+                                                     outcome.consoleLine, consoleUrl(checkedAddress),
+                                                     std::string(consolePassword(outcome.nodeId)),
+                                                     std::nullopt, std::nullopt}},
           LookupKind::Found, std::move(*outcome.image), std::nullopt};
 }
 
@@ -66,7 +70,8 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
       ++summary.saveFailed;
       report();
     }
-    writeLine(settings.json ? formatJsonLine(finished.line) : formatTextLine(finished.line));
+    if (settings.foundOnly && finished.kind != LookupKind::Found) return;
+    writeLine(formatLine(settings.format, finished.line));
   });
   const auto finish = [&](std::size_t inputIndex, FinishedLookup finished) {
     if (finished.image && settings.saveDir) {
@@ -84,6 +89,7 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
     report();
   };
 
+  if (settings.format == OutputFormat::Csv) writeLine(csvHeader());
   // Inputs that fail the check are finished at once; the rest go to the device.
   std::vector<std::string> addresses;
   std::vector<std::size_t> inputOfAddress;

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "batch.h"
+#include "output_format.h"
 #include "result_tally.h"
 
 namespace getid::cli {
 
 struct RunSettings {
-  bool json = false;
+  OutputFormat format = OutputFormat::Text;
+  bool foundOnly = false;  // lines only for the devices that gave a node ID
   std::optional<std::filesystem::path> saveDir;
   int jobs = 16;
   std::optional<std::chrono::milliseconds> lookupLimit;  // --timeout: each lookup as a whole
@@ -26,7 +28,7 @@ using RunSummary = ResultTally;
 // settings.jobs at once, each abandoned past settings.lookupLimit). Each result becomes the window's outcome (QR text, console line, QR
 // failure) and, with a save folder, a saved PNG; lines go to `writeLine` in input order, each as
 // soon as all earlier ones are out. Saves happen in that order too, so numbered names follow the
-// input. `onProgress(tally)` follows every change of the counts.
+// input; CSV starts with its header row. `onProgress(tally)` follows every change of the counts.
 RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings& settings,
                       const AsyncLookup& lookup,
                       const std::function<void(const std::string& line)>& writeLine,

@@ -71,7 +71,12 @@ int runLookupMode(const CliOptions& options) {
   };
   ProgressLine progress(!options.quiet && standardErrorIsTerminal(), writeError);
   ResultTally tally;
-  const RunSettings settings{options.json, options.saveDir, options.jobs, options.timeout};
+  RunSettings settings;
+  settings.format = options.format;
+  settings.foundOnly = options.foundOnly;
+  settings.saveDir = options.saveDir;
+  settings.jobs = options.jobs;
+  settings.lookupLimit = options.timeout;
   const RunSummary summary = runLookups(
       *inputs, settings, lookup,
       [&](const std::string& line) {
@@ -91,6 +96,7 @@ int runLookupMode(const CliOptions& options) {
     std::fprintf(stderr, "getid-cli: writing the results to standard output failed\n");
     return kExitFailed;
   }
+  if (options.foundOnly) return summary.found > 0 ? kExitOk : kExitFailed;
   return summary.allSucceeded() ? kExitOk : kExitFailed;
 }
 

@@ -82,11 +82,51 @@ std::string formatJsonLine(const LookupLine& line) {
     out += ",\"oemName\":" + jsonString(s.oemName);
     out += ",\"qrText\":" + jsonString(s.qrText);
     out += ",\"console\":" + jsonString(s.consoleLine);
+    out += ",\"consoleUrl\":" + jsonString(s.consoleUrl);
+    out += ",\"password\":" + jsonString(s.password);
     out += ",\"png\":" + (s.pngPath ? jsonString(*s.pngPath) : std::string("null"));
     if (s.saveError) out += ",\"saveError\":" + jsonString(*s.saveError);
   }
   out += "}\n";
   return out;
+}
+
+namespace {
+
+std::string csvField(std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+  std::string out = "\"";
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+}  // namespace
+
+std::string csvHeader() { return "address,node_id,qr_text,console_url,password,error\r\n"; }
+
+std::string formatCsvLine(const LookupLine& line) {
+  std::string out = csvField(line.input);
+  if (!line.result) {
+    out += ",,,,," + csvField(line.result.error().message);
+  } else {
+    const LookupSuccess& s = *line.result;
+    for (const std::string* field : {&s.nodeId, &s.qrText, &s.consoleUrl, &s.password})
+      out += "," + csvField(*field);
+    out += "," + csvField(s.saveError.value_or(""));
+  }
+  return out + "\r\n";
+}
+
+std::string formatLine(OutputFormat format, const LookupLine& line) {
+  switch (format) {
+    case OutputFormat::Json: return formatJsonLine(line);
+    case OutputFormat::Csv: return formatCsvLine(line);
+    case OutputFormat::Text: break;
+  }
+  return formatTextLine(line);
 }
 
 }  // namespace getid::cli

@@ -9,11 +9,15 @@
 
 namespace getid::cli {
 
+enum class OutputFormat { Text, Json, Csv };
+
 struct LookupSuccess {
   std::string nodeId;
   std::string oemName;
   std::string qrText;
   std::string consoleLine;
+  std::string consoleUrl;  // "http://10.0.0.5:28889", an IPv6 host in brackets
+  std::string password;    // the web console's, as the console line shows it
   std::optional<std::string> pngPath;    // set when --save wrote the QR code
   std::optional<std::string> saveError;  // set when --save failed; the lookup itself succeeded
 };
@@ -31,6 +35,15 @@ std::string formatTextLine(const LookupLine& line);
 
 // JSON: one object per line, ending in a line feed.
 std::string formatJsonLine(const LookupLine& line);
+
+// CSV (RFC 4180): the header row, then one row per input, each ending in CR LF; a field holding
+// a comma, a quote, CR or LF is quoted, its quotes doubled. Bytes go out as they are. The error
+// column holds the lookup's message, or the save's error beside a node ID.
+std::string csvHeader();
+std::string formatCsvLine(const LookupLine& line);
+
+// The line in the chosen format.
+std::string formatLine(OutputFormat format, const LookupLine& line);
 
 // Backslash escapes: "\\" for a backslash, \t \n \r, \xHH for other control characters (below
 // U+0020, U+007F) and for each byte that is not part of valid UTF-8. Valid UTF-8 stays as is, so

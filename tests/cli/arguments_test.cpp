@@ -14,7 +14,7 @@ TEST(Arguments, LookupOptionsAndInputsInOrder) {
   const auto options = parse({"--json", "--save", "out", "--jobs", "8", "10.0.0.1", "-", "fd00::/120"});
   ASSERT_TRUE(options) << options.error().message;
   EXPECT_EQ(options->mode, CliOptions::Mode::Lookup);
-  EXPECT_TRUE(options->json);
+  EXPECT_EQ(options->format, OutputFormat::Json);
   ASSERT_TRUE(options->saveDir);
   EXPECT_EQ(*options->saveDir, "out");
   EXPECT_EQ(options->jobs, 8);
@@ -22,7 +22,7 @@ TEST(Arguments, LookupOptionsAndInputsInOrder) {
 
   const auto defaults = parse({"10.0.0.1"});
   ASSERT_TRUE(defaults);
-  EXPECT_FALSE(defaults->json);
+  EXPECT_EQ(defaults->format, OutputFormat::Text);
   EXPECT_FALSE(defaults->saveDir);
   EXPECT_EQ(defaults->jobs, 16);
 }
@@ -38,7 +38,7 @@ TEST(Arguments, ValuesAfterEqualsSignAndOptionsAfterAddresses) {
 TEST(Arguments, DoubleDashEndsOptions) {
   const auto options = parse({"--", "--json", "-x", ""});
   ASSERT_TRUE(options) << options.error().message;
-  EXPECT_FALSE(options->json);
+  EXPECT_EQ(options->format, OutputFormat::Text);
   // Passed on as inputs, to be refused by the address check like typed text.
   EXPECT_EQ(options->inputs, (std::vector<std::string>{"--json", "-x", ""}));
 }
@@ -116,6 +116,10 @@ TEST(Arguments, WrongValuesNameTheOptionAndTheValue) {
       {{"--timeout", "1.2345", "10.0.0.1"}, "--timeout: '1.2345' is not a number of seconds from 0.1 to 60"},
       {{"--timeout", "", "10.0.0.1"}, "--timeout: '' is not a number of seconds from 0.1 to 60"},
       {{"--timeout", "100", "10.0.0.1"}, "--timeout: '100' is not a number of seconds from 0.1 to 60"},
+      {{"--format", "xml", "10.0.0.1"}, "--format: 'xml' is not one of text, json, csv"},
+      {{"--format=CSV", "10.0.0.1"}, "--format: 'CSV' is not one of text, json, csv"},
+      {{"--json", "--format", "csv", "10.0.0.1"}, "--format csv and --json contradict each other"},
+      {{"--format", "text", "--json", "10.0.0.1"}, "--json and --format text contradict each other"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

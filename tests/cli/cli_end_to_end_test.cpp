@@ -122,7 +122,8 @@ TEST_F(CliEndToEnd, SingleLookupsOverIpv4AndIpv6) {
   EXPECT_EQ(json.out,
             "{\"input\":\" fd00::2\\t\",\"ok\":true,\"nodeId\":\"NODE-V6-abcdef\",\"oemName\":\"Tolvane\","
             "\"qrText\":\"https://bind.tolvane.com/antbind?device_id=NODE-V6-abcdef\","
-            "\"console\":\"[web console]: http://[fd00::2]:28889  [password]:abcdef\",\"png\":null}\n");
+            "\"console\":\"[web console]: http://[fd00::2]:28889  [password]:abcdef\","
+            "\"consoleUrl\":\"http://[fd00::2]:28889\",\"password\":\"abcdef\",\"png\":null}\n");
 
   // The window's default password, since this home holds no preferences.
   const auto requests = v4->requests();
@@ -322,6 +323,45 @@ TEST_F(CliEndToEnd, TimeoutBoundsEachLookupAsAWhole) {
   EXPECT_LT(run.elapsed, 1.8s);
 }
 
+TEST_F(CliEndToEnd, FoundOnlyAndCsvKeepTheInputOrder) {
+  const auto one = device("10.200.15.1", "CSV-NODE-0001");
+  const auto two = device("fd00::15:2", "CSV,NODE\"2", "Tolvane");
+  const std::vector<std::string> inputs = {"10.200.15.1", "10.200.15.9", "8.8.8.8", "fd00::15:2"};
+
+  std::vector<std::string> args = {"--found-only"};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  const CliRun found = cli(args);
+  EXPECT_EQ(found.exitCode, 0) << found.err;  // two found, though two failed
+  EXPECT_EQ(found.out, okLine("10.200.15.1", "CSV-NODE-0001") +
+                           "fd00::15:2\tCSV,NODE\"2\thttps://bind.tolvane.com/antbind?device_id=CSV,NODE\"2\t" +
+                           consoleLine("fd00::15:2", "CSV,NODE\"2") + "\n");
+  EXPECT_TRUE(isSummary(found.err, "2 found, 1 failed, 1 no answer in ")) << found.err;
+
+  const CliRun none = cli({"--found-only", "10.200.15.9", "8.8.8.8"});
+  EXPECT_EQ(none.exitCode, 1);
+  EXPECT_EQ(none.out, "");
+
+  args = {"--format", "csv"};
+  args.insert(args.end(), inputs.begin(), inputs.end());
+  const CliRun csv = cli(args);
+  EXPECT_EQ(csv.exitCode, 1);
+  const auto rows = lines(csv.out);
+  ASSERT_EQ(rows.size(), 5u) << csv.out;
+  EXPECT_EQ(rows[0], "address,node_id,qr_text,console_url,password,error\r\n");
+  EXPECT_EQ(rows[1], "10.200.15.1,CSV-NODE-0001,CSV-NODE-0001,http://10.200.15.1:28889,E-0001,\r\n");
+  EXPECT_EQ(rows[2].rfind("10.200.15.9,,,,,\"Failed to get ID: Post \"\"http://10.200.15.9:28889/api/signin\"\": ", 0), 0u)
+      << rows[2];
+  EXPECT_EQ(rows[3], "8.8.8.8,,,,,Not a private IP address\r\n");
+  EXPECT_EQ(rows[4], "fd00::15:2,\"CSV,NODE\"\"2\",\"https://bind.tolvane.com/antbind?device_id=CSV,NODE\"\"2\","
+                     "http://[fd00::15:2]:28889,\"NODE\"\"2\",\r\n");
+
+  // Found only, as CSV: the header and the found rows.
+  const CliRun both = cli({"--format=csv", "--found-only", "10.200.15.9", "10.200.15.1"});
+  EXPECT_EQ(both.exitCode, 0);
+  EXPECT_EQ(both.out, "address,node_id,qr_text,console_url,password,error\r\n"
+                      "10.200.15.1,CSV-NODE-0001,CSV-NODE-0001,http://10.200.15.1:28889,E-0001,\r\n");
+}
+
 TEST_F(CliEndToEnd, EachLineLeavesAsSoonAsTheOrderAllows) {
   const auto fast = device("10.200.3.1", "FAST-000001");
   FakeDevice mute("10.200.3.2");
@@ -395,7 +435,8 @@ TEST_F(CliEndToEnd, AFailedSaveKeepsWhatTheDeviceAnswered) {
   EXPECT_EQ(json.exitCode, 1);
   EXPECT_EQ(json.out, "{\"input\":\"10.200.5.1\",\"ok\":true,\"nodeId\":\"KEPT-NODE-ID\",\"oemName\":\"X\","
                       "\"qrText\":\"KEPT-NODE-ID\",\"console\":\"" + consoleLine("10.200.5.1", "KEPT-NODE-ID") +
-                      "\",\"png\":null,\"saveError\":\"" + saveError + "\"}\n");
+                      "\",\"consoleUrl\":\"http://10.200.5.1:28889\",\"password\":\"ODE-ID\","
+                      "\"png\":null,\"saveError\":\"" + saveError + "\"}\n");
 }
 
 TEST_F(CliEndToEnd, PasswordComesFromThePreferencesFile) {
@@ -450,6 +491,8 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
       {"--save without a folder", {"10.200.7.1", "--save"}},
       {"--timeout below a tenth", {"--timeout", "0.05", "10.200.7.1"}},
       {"--timeout not a number", {"--timeout=soon", "10.200.7.1"}},
+      {"--format unknown", {"--format", "xml", "10.200.7.1"}},
+      {"--json against --format csv", {"--json", "--format", "csv", "10.200.7.1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -515,7 +558,8 @@ TEST_F(CliEndToEnd, AwkwardNodeIdsAndInputBytesKeepOneValidLinePerInput) {
   EXPECT_EQ(json.exitCode, 1);
   EXPECT_EQ(json.out,
             "{\"input\":\"10.200.9.1\",\"ok\":true,\"nodeId\":\"TAB\\tLF\\nQ\\\"-123456\",\"oemName\":\"X\","
-            "\"qrText\":\"TAB\\tLF\\nQ\\\"-123456\",\"console\":\"" + consoleText + "\",\"png\":null}\n"
+            "\"qrText\":\"TAB\\tLF\\nQ\\\"-123456\",\"console\":\"" + consoleText +
+            "\",\"consoleUrl\":\"http://10.200.9.1:28889\",\"password\":\"123456\",\"png\":null}\n"
             "{\"input\":\"\\udcff\\udcfe10.200.9.1\",\"ok\":false,\"message\":\"Invalid IP address\"}\n");
 }
 

@@ -92,7 +92,7 @@ enum class Format { Text, Json };
 
 RunSettings settings(int jobs, std::optional<std::filesystem::path> saveDir = {}, Format format = Format::Text) {
   RunSettings out;
-  out.json = format == Format::Json;
+  out.format = format == Format::Json ? OutputFormat::Json : OutputFormat::Text;
   out.saveDir = std::move(saveDir);
   out.jobs = jobs;
   return out;

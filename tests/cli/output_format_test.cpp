@@ -5,13 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "console_password.h"
+#include "qr_text.h"
+
 namespace getid::cli {
 namespace {
 
 LookupLine success(std::string input, std::optional<std::string> png = std::nullopt) {
   return {std::move(input),
           LookupSuccess{"N1", "Tolvane", "https://bind.tolvane.com/antbind?device_id=N1",
-                        "[web console]: http://10.0.0.1:28889  [password]:N1", std::move(png), std::nullopt}};
+                        "[web console]: http://10.0.0.1:28889  [password]:N1", "http://10.0.0.1:28889", "N1",
+                        std::move(png), std::nullopt}};
 }
 
 LookupLine failure(std::string input, std::string message) {
@@ -60,7 +64,8 @@ TEST(JsonLines, ObjectsWithEveryMember) {
   EXPECT_EQ(formatJsonLine(success(" 10.0.0.1 ")),
             "{\"input\":\" 10.0.0.1 \",\"ok\":true,\"nodeId\":\"N1\",\"oemName\":\"Tolvane\","
             "\"qrText\":\"https://bind.tolvane.com/antbind?device_id=N1\","
-            "\"console\":\"[web console]: http://10.0.0.1:28889  [password]:N1\",\"png\":null}\n");
+            "\"console\":\"[web console]: http://10.0.0.1:28889  [password]:N1\","
+            "\"consoleUrl\":\"http://10.0.0.1:28889\",\"password\":\"N1\",\"png\":null}\n");
   EXPECT_EQ(formatJsonLine(success("10.0.0.1", "d/N1.png")).find(",\"png\":\"d/N1.png\"}\n") !=
                 std::string::npos,
             true);
@@ -101,6 +106,45 @@ TEST(JsonLines, EveryControlCharacterIsEscaped) {
     const std::string literal = jsonString(std::string(1, static_cast<char>(c)));
     for (char out : literal) EXPECT_GE(static_cast<unsigned char>(out), 0x20);
     EXPECT_EQ(literal[1], '\\');
+  }
+}
+
+TEST(CsvRows, HeaderThenOneRowPerInputQuotedOnlyWhereNeeded) {
+  EXPECT_EQ(csvHeader(), "address,node_id,qr_text,console_url,password,error\r\n");
+  struct Case {
+    const char* name;
+    LookupLine line;
+    std::string row;
+  };
+  LookupLine awkward = success("10.0.0.1");
+  awkward.result->nodeId = "a,\"b\"\r\nc";
+  LookupLine unsaved = success("10.0.0.1");
+  unsaved.result->saveError = "create folder d: Not a directory";
+  const std::vector<Case> cases = {
+      {"success", success(" 10.0.0.1"),
+       " 10.0.0.1,N1,https://bind.tolvane.com/antbind?device_id=N1,http://10.0.0.1:28889,N1,\r\n"},
+      {"failure", failure("8.8.8.8", "Not a private IP address"), "8.8.8.8,,,,,Not a private IP address\r\n"},
+      {"quoted", failure("a,b", "say \"no\""), "\"a,b\",,,,,\"say \"\"no\"\"\"\r\n"},
+      {"line breaks quoted", awkward,
+       "10.0.0.1,\"a,\"\"b\"\"\r\nc\",https://bind.tolvane.com/antbind?device_id=N1,http://10.0.0.1:28889,N1,\r\n"},
+      {"save error beside the node ID", unsaved,
+       "10.0.0.1,N1,https://bind.tolvane.com/antbind?device_id=N1,http://10.0.0.1:28889,N1,"
+       "create folder d: Not a directory\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(formatCsvLine(c.line), c.row);
+    EXPECT_EQ(formatLine(OutputFormat::Csv, c.line), c.row);
+  }
+}
+
+// The password alone is the one the console line shows, for every length of node ID.
+TEST(ConsolePassword, IsTheConsoleLinesPassword) {
+  for (const std::string nodeId : {"", "A", "ABCDEF", "ABCDEFG", "NODE-V6-abcdef", "\xe4\xb8\xad\xe4\xb8\xad\xe4"}) {
+    SCOPED_TRACE(nodeId);
+    const std::string line = consoleLine("10.0.0.1", nodeId);
+    EXPECT_EQ(line, "[web console]: http://10.0.0.1:28889  [password]:" + std::string(consolePassword(nodeId)));
+    EXPECT_LE(consolePassword(nodeId).size(), 6u);
   }
 }
 
