@@ -1,6 +1,11 @@
 // getid-cli --jobs 64 against 256 fake devices that each answer every request after 50 ms, run
 // inside a network namespace of its own (tests/support/run_in_netns): the wall time of the whole
-// batch against the ideal, ceil(256 / 64) rounds of one device's time.
+// batch against the ideal, ceil(256 / 64) rounds of one device's time. And a /24 where nothing
+// answers (connects dropped by an nftables rule of the namespace) under --timeout 0.3 --jobs 256,
+// which must end within a second (the default bounds take 32 s at --jobs 16).
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +54,28 @@ void cliBatch(benchmark::State& state, std::string cli, int devices, int jobs) {
   }
 }
 
+constexpr const char* kSilentRange = "10.200.9.0/24";
+
+// Drops every packet to the silent range, so each connect waits until a time limit ends it.
+bool silenceRange() {
+  const std::string rules = std::string("nft add table inet getid_bench && "
+                                        "nft add chain inet getid_bench out '{ type filter hook output priority 0; }' && "
+                                        "nft add rule inet getid_bench out ip daddr ") + kSilentRange + " drop";
+  return std::system(rules.c_str()) == 0;
+}
+
+// Every address is silent, so every lookup fails (exit status 1) by its time limit.
+void silentRange(benchmark::State& state, std::string cli) {
+  const std::vector<std::string> argv = {cli, "--timeout", "0.3", "--jobs", "256", kSilentRange};
+  for (auto _ : state) {
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = getid::bench::spawnChild(argv, devNull, devNull);
+    ::close(devNull);
+    if (pid < 0) return state.SkipWithError("getid-cli did not start");
+    if (getid::bench::waitForExit(pid) != 1) return state.SkipWithError("a silent address answered");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +108,14 @@ int main(int argc, char** argv) {
       ->Iterations(5)
       ->Unit(benchmark::kMillisecond);
 
+  if (silenceRange())
+    benchmark::RegisterBenchmark("batch/silent_24_timeout_0.3_jobs_256/getid_cli", silentRange, cli)
+        ->UseRealTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+  else
+    std::fprintf(stderr, "getid-bench-batch: nft failed, the silent range is left out\n");
+
   getid::bench::RunRecorder recorder;
   getid::bench::runBenchmarks(argc, argv, recorder);
   getid::bench::printRatio("batch 256 devices, --jobs 64 (getid-cli / 4 x 2 x 50 ms)",
@@ -92,4 +127,7 @@ int main(int argc, char** argv) {
   getid::bench::printRatio("one device, process included (getid-cli / 2 x 50 ms)",
                            recorder.seconds("batch/1_device/getid_cli"), kPerDeviceSeconds,
                            getid::bench::Unit::Seconds, getid::bench::atMost(1.3));
+  getid::bench::printRatio("silent /24, --timeout 0.3 --jobs 256 (getid-cli / 1 s)",
+                           recorder.seconds("batch/silent_24_timeout_0.3_jobs_256/getid_cli"), 1.0,
+                           getid::bench::Unit::Seconds, getid::bench::atMost(1.0));
 }
