@@ -91,6 +91,14 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       sawLookupOption = true;
       continue;
     }
+    if (arg == "--overwrite" || arg == "--skip-existing") {
+      const ExistingPng chosen = arg == "--overwrite" ? ExistingPng::Overwrite : ExistingPng::Keep;
+      if (options.existingPng != ExistingPng::Number && options.existingPng != chosen)
+        return usageError("--overwrite and --skip-existing contradict each other");
+      options.existingPng = chosen;
+      sawLookupOption = true;
+      continue;
+    }
     if (arg == "--found-only") {
       options.foundOnly = true;
       sawLookupOption = true;
@@ -159,6 +167,9 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
     options.mode = CliOptions::Mode::Qr;
     return options;
   }
+  if (options.existingPng != ExistingPng::Number && !options.saveDir)
+    return usageError(std::string(options.existingPng == ExistingPng::Overwrite ? "--overwrite" : "--skip-existing") +
+                      " needs --save DIR");
   if (options.inputs.empty()) return usageError("no address given");
   return options;
 }
@@ -187,6 +198,9 @@ std::string usageText() {
          "  --save DIR  also write each QR code to DIR/<node ID>.png (DIR is made when missing),\n"
          "              characters unsafe in a file name as _ and numbered if taken (<name>-2.png);\n"
          "              its path ends the line, or the save's error when it failed\n"
+         "  --overwrite with --save: replace an existing <node ID>.png instead of numbering\n"
+         "  --skip-existing  with --save: leave an existing <node ID>.png as it is; the line\n"
+         "              gives its path and \"existing file kept\" (JSON: \"pngKept\":true)\n"
          "  --jobs N    lookups in flight at once, 1 to 256 (default 16)\n"
          "  --timeout SECONDS  bound on each lookup as a whole (connect, sign-in and node\n"
          "              information), 0.1 to 60, decimals allowed (default: 2 s for the sign-in,\n"

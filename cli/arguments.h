@@ -11,6 +11,7 @@
 
 #include "error.h"
 #include "output_format.h"
+#include "save_target.h"
 
 namespace getid::cli {
 
@@ -24,6 +25,7 @@ struct CliOptions {
   bool foundOnly = false;
   bool quiet = false;  // no progress line, no summary, no notes
   std::optional<std::filesystem::path> saveDir;
+  ExistingPng existingPng = ExistingPng::Number;  // --overwrite, --skip-existing
   int jobs = kDefaultJobs;
   std::optional<std::chrono::milliseconds> timeout;  // --timeout, each lookup as a whole
   // ADDRESS, RANGE or "-", in the order given; expanded later.

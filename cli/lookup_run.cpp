@@ -42,15 +42,16 @@ FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
 }
 
 // Returns false when the save failed; the line keeps what the device answered either way.
-bool saveInto(FinishedLookup& finished, const std::filesystem::path& folder) {
+bool saveInto(FinishedLookup& finished, const std::filesystem::path& folder, ExistingPng existing) {
   LookupSuccess& success = *finished.line.result;
-  const auto saved = savePngBytes(folder, success.nodeId, *finished.png);
+  const auto saved = savePngBytes(folder, success.nodeId, *finished.png, existing);
   finished.png.reset();
   if (!saved) {
     success.saveError = saved.error().message;
     return false;
   }
   success.pngPath = saved->path;
+  success.pngKept = saved->keptExisting;
   return true;
 }
 
@@ -66,7 +67,7 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
     if (onProgress) onProgress(summary);
   };
   OrderedOutput<FinishedLookup> output([&](std::size_t, FinishedLookup& finished) {
-    if (finished.png && !saveInto(finished, *settings.saveDir)) {
+    if (finished.png && !saveInto(finished, *settings.saveDir, settings.existingPng)) {
       ++summary.saveFailed;
       report();
     }

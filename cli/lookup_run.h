@@ -11,6 +11,7 @@
 #include "batch.h"
 #include "output_format.h"
 #include "result_tally.h"
+#include "save_target.h"
 
 namespace getid::cli {
 
@@ -18,6 +19,7 @@ struct RunSettings {
   OutputFormat format = OutputFormat::Text;
   bool foundOnly = false;  // lines only for the devices that gave a node ID
   std::optional<std::filesystem::path> saveDir;
+  ExistingPng existingPng = ExistingPng::Number;
   int jobs = 16;
   std::optional<std::chrono::milliseconds> lookupLimit;  // --timeout: each lookup as a whole
 };

@@ -75,6 +75,7 @@ int runLookupMode(const CliOptions& options) {
   settings.format = options.format;
   settings.foundOnly = options.foundOnly;
   settings.saveDir = options.saveDir;
+  settings.existingPng = options.existingPng;
   settings.jobs = options.jobs;
   settings.lookupLimit = options.timeout;
   const RunSummary summary = runLookups(

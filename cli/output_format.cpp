@@ -65,6 +65,7 @@ std::string formatTextLine(const LookupLine& line) {
     out += '\t' + escapeTextField(s.qrText);
     out += '\t' + escapeTextField(s.consoleLine);
     if (s.pngPath) out += '\t' + escapeTextField(*s.pngPath);
+    if (s.pngKept) out += "\texisting file kept";
     if (s.saveError) out += '\t' + escapeTextField(*s.saveError);
   }
   out += '\n';
@@ -85,6 +86,7 @@ std::string formatJsonLine(const LookupLine& line) {
     out += ",\"consoleUrl\":" + jsonString(s.consoleUrl);
     out += ",\"password\":" + jsonString(s.password);
     out += ",\"png\":" + (s.pngPath ? jsonString(*s.pngPath) : std::string("null"));
+    if (s.pngKept) out += ",\"pngKept\":true";
     if (s.saveError) out += ",\"saveError\":" + jsonString(*s.saveError);
   }
   out += "}\n";

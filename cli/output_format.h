@@ -20,6 +20,7 @@ struct LookupSuccess {
   std::string password;    // the web console's, as the console line shows it
   std::optional<std::string> pngPath;    // set when --save wrote the QR code
   std::optional<std::string> saveError;  // set when --save failed; the lookup itself succeeded
+  bool pngKept = false;                  // --skip-existing found pngPath there and left it
 };
 
 struct LookupLine {
@@ -28,8 +29,9 @@ struct LookupLine {
 };
 
 // Text: tab-separated fields ending in a line feed. A success is input, node ID, QR text and
-// web-console line, then the PNG path when one was saved or the save's error when it failed; a
-// failure is input and message.
+// web-console line, then the PNG path when one was saved (followed by "existing file kept" when
+// --skip-existing left the file there) or the save's error when it failed; a failure is input and
+// message.
 // Fields go through escapeTextField so a field can hold neither a tab nor a line break.
 std::string formatTextLine(const LookupLine& line);
 

@@ -120,6 +120,8 @@ TEST(Arguments, WrongValuesNameTheOptionAndTheValue) {
       {{"--format=CSV", "10.0.0.1"}, "--format: 'CSV' is not one of text, json, csv"},
       {{"--json", "--format", "csv", "10.0.0.1"}, "--format csv and --json contradict each other"},
       {{"--format", "text", "--json", "10.0.0.1"}, "--json and --format text contradict each other"},
+      {{"--skip-existing", "10.0.0.1"}, "--skip-existing needs --save DIR"},
+      {{"--save", "d", "--skip-existing", "--overwrite", "10.0.0.1"}, "--overwrite and --skip-existing contradict each other"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);

@@ -419,6 +419,38 @@ TEST_F(CliEndToEnd, SaveWritesTheWindowsPngUnderNumberedNames) {
   EXPECT_EQ(getid::test::readFile(dir.path() / "new" / "sub" / "_._OTHER.png"), pngOfLookup("10.200.5.3", "X", "../OTHER"));
 }
 
+TEST_F(CliEndToEnd, AnExistingPngIsNumberedAroundReplacedOrKept) {
+  const auto one = device("10.200.5.1", "TAKEN-NODE-1");
+  const std::string png = pngOfLookup("10.200.5.1", "X", "TAKEN-NODE-1");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::string lastField;  // after the console line
+    std::string contentAfter;
+  };
+  const std::vector<Case> cases = {
+      {"default", {}, "TAKEN-NODE-1-2.png", "old"},
+      {"--overwrite", {"--overwrite"}, "TAKEN-NODE-1.png", png},
+      {"--skip-existing", {"--skip-existing"}, "TAKEN-NODE-1.png\texisting file kept", "old"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    getid::test::TempDir dir;
+    getid::test::writeFile(dir.path() / "TAKEN-NODE-1.png", "old");
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--save", dir.path().string(), "10.200.5.1"});
+    const CliRun run = cli(args);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, withField(okLine("10.200.5.1", "TAKEN-NODE-1"), dir.path().generic_string() + "/" + c.lastField));
+    EXPECT_EQ(getid::test::readFile(dir.path() / "TAKEN-NODE-1.png"), c.contentAfter);
+  }
+  getid::test::TempDir dir;
+  getid::test::writeFile(dir.path() / "TAKEN-NODE-1.png", "old");
+  const CliRun json = cli({"--json", "--skip-existing", "--save", dir.path().string(), "10.200.5.1"});
+  EXPECT_TRUE(json.out.ends_with(",\"png\":\"" + dir.path().generic_string() + "/TAKEN-NODE-1.png\",\"pngKept\":true}\n"))
+      << json.out;
+}
+
 TEST_F(CliEndToEnd, AFailedSaveKeepsWhatTheDeviceAnswered) {
   getid::test::TempDir dir;
   const auto one = device("10.200.5.1", "KEPT-NODE-ID");
@@ -493,6 +525,8 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
       {"--timeout not a number", {"--timeout=soon", "10.200.7.1"}},
       {"--format unknown", {"--format", "xml", "10.200.7.1"}},
       {"--json against --format csv", {"--json", "--format", "csv", "10.200.7.1"}},
+      {"--overwrite without --save", {"--overwrite", "10.200.7.1"}},
+      {"--overwrite with --skip-existing", {"--save", "d", "--overwrite", "--skip-existing", "10.200.7.1"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
