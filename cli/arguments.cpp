@@ -117,7 +117,10 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout", "--format"};
+    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout", "--format", "--password-file"};
+    if (name == "--password")
+      return usageError("--password is not taken: the process list would show it; use --password-file FILE or "
+                        "GETID_PASSWORD");
     if (std::find(std::begin(kValueOptions), std::end(kValueOptions), name) == std::end(kValueOptions))
       return usageError("unknown option " + name);
     if (!value) {
@@ -144,6 +147,10 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
                           " contradict each other");
       options.format = *format;
       sawFormat = true, formatName = *value;
+      sawLookupOption = true;
+    } else if (name == "--password-file") {
+      if (value->empty()) return badValue(name, *value, "a file name");
+      options.passwordFile = pathFromUtf8(*value);
       sawLookupOption = true;
     } else if (name == "--timeout") {
       options.timeout = parseSeconds(*value);
@@ -206,6 +213,9 @@ std::string usageText() {
          "              information), 0.1 to 60, decimals allowed (default: 2 s for the sign-in,\n"
          "              then 10 s for the node information)\n"
          "  --quiet, -q no progress line and no summary on standard error\n"
+         "  --password-file FILE  sign in with the password in FILE (one final line feed is\n"
+         "              dropped); else GETID_PASSWORD if set; else signinPassword of the\n"
+         "              preferences file, else the built-in default. Never on the command line.\n"
          "  --qr TEXT --out FILE.png  write the QR code for TEXT, without any device\n"
          "While lookups run, a terminal on standard error shows their progress; at the end\n"
          "standard error gets one line: N found, M failed, K no answer in T s.\n"

@@ -27,6 +27,7 @@ struct CliOptions {
   std::optional<std::filesystem::path> saveDir;
   ExistingPng existingPng = ExistingPng::Number;  // --overwrite, --skip-existing
   int jobs = kDefaultJobs;
+  std::optional<std::filesystem::path> passwordFile;  // --password-file
   std::optional<std::chrono::milliseconds> timeout;  // --timeout, each lookup as a whole
   // ADDRESS, RANGE or "-", in the order given; expanded later.
   std::vector<std::string> inputs;

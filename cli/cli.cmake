@@ -10,6 +10,7 @@ add_library(getid_cli_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qr_command.cpp
   ${CMAKE_CURRENT_LIST_DIR}/batch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lookup_time_limit.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/password_source.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lookup_run.cpp)
 target_include_directories(getid_cli_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(getid_cli_lib PUBLIC getid_core getid_core_save getid_device)

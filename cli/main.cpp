@@ -11,6 +11,7 @@
 #include "lookup_run.h"
 #include "lookup_time_limit.h"
 #include "node_client.h"
+#include "password_source.h"
 #include "preferences.h"
 #include "progress.h"
 #include "qr_command.h"
@@ -57,7 +58,9 @@ int runLookupMode(const CliOptions& options) {
 
   // Read once per run, so every lookup of the batch signs in alike.
   device::GetIdOptions lookupOptions;
-  lookupOptions.password = readSigninPassword(preferencesFile());
+  auto password = signinPassword(options.passwordFile, preferencesFile());
+  if (!password) return usageFailure(password.error().message);
+  lookupOptions.password = std::move(*password);
   if (options.timeout) lookupOptions = boundedByLookupLimit(lookupOptions, *options.timeout);
   const AsyncLookup lookup = [lookupOptions](std::string address,
                                              std::function<void(device::GetIdResult)> done) {

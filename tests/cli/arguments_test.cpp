@@ -121,6 +121,9 @@ TEST(Arguments, WrongValuesNameTheOptionAndTheValue) {
       {{"--json", "--format", "csv", "10.0.0.1"}, "--format csv and --json contradict each other"},
       {{"--format", "text", "--json", "10.0.0.1"}, "--json and --format text contradict each other"},
       {{"--skip-existing", "10.0.0.1"}, "--skip-existing needs --save DIR"},
+      {{"--password-file=", "10.0.0.1"}, "--password-file: '' is not a file name"},
+      {{"--password=secret", "10.0.0.1"},
+       "--password is not taken: the process list would show it; use --password-file FILE or GETID_PASSWORD"},
       {{"--save", "d", "--skip-existing", "--overwrite", "10.0.0.1"}, "--overwrite and --skip-existing contradict each other"},
   };
   for (const auto& c : cases) {

@@ -51,7 +51,8 @@ class CliEndToEnd : public testing::Test {
                                 stderrOnTerminal});
   }
   CliRun cli(CliInvocation invocation) {
-    invocation.extraEnvironment = {"HOME=" + home_.path().string(), "XDG_DATA_HOME=" + dataHome().string()};
+    invocation.extraEnvironment.push_back("HOME=" + home_.path().string());
+    invocation.extraEnvironment.push_back("XDG_DATA_HOME=" + dataHome().string());
     return runCli(invocation);
   }
   fs::path dataHome() const { return home_.path() / "share"; }
@@ -486,6 +487,40 @@ TEST_F(CliEndToEnd, PasswordComesFromThePreferencesFile) {
   EXPECT_EQ(requests.front().body, R"({"password":"s3cr\"et"})");
 }
 
+TEST_F(CliEndToEnd, PasswordFileThenEnvironmentThenPreferences) {
+  const fs::path prefs = dataHome() / "dornaly" / "dornaly.getid" / "preferences.json";
+  fs::create_directories(prefs.parent_path());
+  std::ofstream(prefs) << R"({"signinPassword":"from-prefs"})";
+  getid::test::TempDir dir;
+  getid::test::writeFile(dir.path() / "pw", "from-file\r\n");
+  FakeDevice fake("10.200.16.1");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    std::vector<std::string> environment;
+    const char* password;
+  };
+  const std::vector<Case> cases = {
+      {"file", {"--password-file", (dir.path() / "pw").string()}, {}, "from-file"},
+      {"file over environment", {"--password-file=" + (dir.path() / "pw").string()}, {"GETID_PASSWORD=from-env"},
+       "from-file"},
+      {"environment over preferences", {}, {"GETID_PASSWORD=from-env"}, "from-env"},
+      {"preferences", {}, {}, "from-prefs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake.setScenario(tools::standardDevice("PW-000001", "X", c.password));
+    CliInvocation invocation;
+    invocation.args = c.options;
+    invocation.args.push_back("10.200.16.1");
+    invocation.extraEnvironment = c.environment;
+    const CliRun run = cli(invocation);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, okLine("10.200.16.1", "PW-000001"));
+  }
+  EXPECT_EQ(fake.requests().front().body, R"({"password":"from-file"})");
+}
+
 TEST_F(CliEndToEnd, QrWritesTheLabelWithoutAnyDevice) {
   getid::test::TempDir dir;
   const fs::path out = dir.path() / "label.png";
@@ -526,6 +561,8 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
       {"--format unknown", {"--format", "xml", "10.200.7.1"}},
       {"--json against --format csv", {"--json", "--format", "csv", "10.200.7.1"}},
       {"--overwrite without --save", {"--overwrite", "10.200.7.1"}},
+      {"a password on the command line", {"--password", "secret", "10.200.7.1"}},
+      {"a password file that is missing", {"--password-file", "/nonexistent/pw", "10.200.7.1"}},
       {"--overwrite with --skip-existing", {"--save", "d", "--overwrite", "--skip-existing", "10.200.7.1"}},
   };
   for (const auto& c : cases) {
