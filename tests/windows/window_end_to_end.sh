@@ -18,7 +18,7 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
 # Every process of a run carries GETID_E2E_RUN=<its temp folder>, so that the run can end what
-# it started, and nothing else, even after its inner part was killed.
+# it started, and nothing else, even after its inner shell was killed.
 end_run_processes() {
   local run=$1 signal=$2 entry pid found=1
   for entry in /proc/[0-9]*; do
@@ -65,7 +65,7 @@ if [ "${1:-}" != --inside ]; then
   started=$(date +%s.%N)
   tmp=$(mktemp -d /tmp/getid-e2e.XXXXXX)
   cleanup_outside() {
-    # The inner part ends its own processes; this catches what a killed inner part left.
+    # The inner shell ends its own processes; this catches what a killed one left.
     if end_run_processes "$tmp" TERM; then
       sleep 1
       end_run_processes "$tmp" KILL || true
@@ -186,7 +186,7 @@ more_lines() { [ "$(count_lines "$1" "$2")" -gt "$3" ]; }
 # --- The devices ---------------------------------------------------------------------------
 "$device" --listen 10.200.0.1 --node-id "$node_bind" --oem Tolvane --password "$password" \
   >"$tmp/device-bind.out" 2>"$tmp/device-bind.log" &
-"$device" --listen 10.200.0.3 --node-id "$node_plain" --oem Arvika --password "$password" \
+"$device" --listen 10.200.0.3 --node-id "$node_plain" --oem Generic --password "$password" \
   >"$tmp/device-plain.out" 2>"$tmp/device-plain.log" &
 /usr/bin/python3 "$here/held_device.py" 10.200.0.2 28889 "$tmp/device-held.log" \
   >/dev/null 2>&1 &
