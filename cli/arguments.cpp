@@ -190,8 +190,11 @@ std::string usageSynopsis() {
 std::string usageText() {
   return usageSynopsis() + "\n"
          "Looks up the node ID of each device: ADDRESS is a private IPv4 or IPv6 address, RANGE a\n"
-         "private CIDR range of at most 65536 addresses (IPv4 without its network and broadcast\n"
-         "address, IPv6 every address), - reads addresses from standard input, one per line.\n"
+         "private CIDR range (IPv4 without its network and broadcast address, IPv6 every address;\n"
+         "host bits set: its network, with a note), a dash range (10.0.0.5-10.0.0.40, 10.0.0.5-40,\n"
+         "fd00::5-fd00::40 or fd00::5-40, within one /64) or a comma list of these and addresses,\n"
+         "at most 65536 addresses each; - reads addresses from standard input, one per line, blank\n"
+         "lines and lines starting with # skipped.\n"
          "Results are printed one line per address, in input order: the address, then\n"
          "the node ID, QR text and web-console line, or the message, separated by tabs; in the\n"
          "fields \\ tab, line feed and carriage return are written \\\\ \\t \\n \\r, other control\n"

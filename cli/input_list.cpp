@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "address.h"
 #include "address_range.h"
 
 namespace getid::cli {
@@ -19,23 +20,29 @@ std::vector<std::string> splitInputLines(std::string_view text) {
   return lines;
 }
 
-std::expected<std::vector<std::string>, Error> collectInputs(const std::vector<std::string>& arguments,
-                                                            std::istream& standardInput) {
-  std::vector<std::string> inputs;
+std::expected<CollectedInputs, Error> collectInputs(const std::vector<std::string>& arguments,
+                                                    std::istream& standardInput) {
+  CollectedInputs out;
+  std::vector<std::string>& inputs = out.inputs;
   for (const std::string& argument : arguments) {
     if (argument == "-") {
       const std::string text{std::istreambuf_iterator<char>(standardInput), {}};
-      for (std::string& line : splitInputLines(text)) inputs.push_back(std::move(line));
+      for (std::string& line : splitInputLines(text)) {
+        const std::string_view trimmed = trimWhiteSpace(line);
+        if (trimmed.empty() || trimmed.front() == '#') continue;
+        inputs.push_back(std::move(line));
+      }
     } else if (isRangeArgument(argument)) {
-      auto addresses = expandRange(argument);
-      if (!addresses) return std::unexpected(addresses.error());
-      inputs.insert(inputs.end(), std::make_move_iterator(addresses->begin()),
-                    std::make_move_iterator(addresses->end()));
+      auto expansion = expandRangeExpression(argument);
+      if (!expansion) return std::unexpected(expansion.error());
+      inputs.insert(inputs.end(), std::make_move_iterator(expansion->addresses.begin()),
+                    std::make_move_iterator(expansion->addresses.end()));
+      out.notes.insert(out.notes.end(), expansion->notes.begin(), expansion->notes.end());
     } else {
       inputs.push_back(argument);
     }
   }
-  return inputs;
+  return out;
 }
 
 }  // namespace getid::cli

@@ -15,9 +15,15 @@ namespace getid::cli {
 // are (blank ones too), to be checked like typed addresses.
 std::vector<std::string> splitInputLines(std::string_view text);
 
-// Ranges are expanded (an unusable range is a usage error), "-" is replaced by the lines read
-// from `standardInput`, addresses stay as given.
-std::expected<std::vector<std::string>, Error> collectInputs(const std::vector<std::string>& arguments,
-                                                            std::istream& standardInput);
+struct CollectedInputs {
+  std::vector<std::string> inputs;
+  std::vector<std::string> notes;  // for standard error, e.g. a range read without its host bits
+};
+
+// Range expressions are expanded (an unusable one is a usage error), "-" is replaced by the
+// lines read from `standardInput` except blank ones and comments (first non-blank character
+// '#'), addresses stay as given.
+std::expected<CollectedInputs, Error> collectInputs(const std::vector<std::string>& arguments,
+                                                    std::istream& standardInput);
 
 }  // namespace getid::cli

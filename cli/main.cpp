@@ -55,6 +55,8 @@ int runLookupMode(const CliOptions& options) {
   useBinaryStandardStreams();
   const auto inputs = collectInputs(options.inputs, std::cin);
   if (!inputs) return usageFailure(inputs.error().message);
+  if (!options.quiet)
+    for (const std::string& note : inputs->notes) std::fprintf(stderr, "getid-cli: note: %s\n", note.c_str());
 
   // Read once per run, so every lookup of the batch signs in alike.
   device::GetIdOptions lookupOptions;
@@ -82,7 +84,7 @@ int runLookupMode(const CliOptions& options) {
   settings.jobs = options.jobs;
   settings.lookupLimit = options.timeout;
   const RunSummary summary = runLookups(
-      *inputs, settings, lookup,
+      inputs->inputs, settings, lookup,
       [&](const std::string& line) {
         // The progress line steps aside so a terminal shows results on lines of their own.
         progress.clear();

@@ -379,7 +379,9 @@ TEST_F(CliEndToEnd, RangesExpandToEveryHostAddress) {
   const auto a = device("10.200.4.1", "RANGE-0001");
   const auto b = device("10.200.4.2", "RANGE-0002");
   const auto c = device("fd00::4:1", "RANGE-V6-01");
+  const CliRun dashes = cli({"10.200.4.1-2,fd00::4:0-1"});
   const CliRun run = cli({"10.200.4.0/30", "fd00::4:0/127"});
+  EXPECT_EQ(dashes.out, run.out);
   EXPECT_EQ(run.exitCode, 1);  // fd00::4:0 has no device
   const auto got = lines(run.out);
   ASSERT_EQ(got.size(), 4u) << run.out;
@@ -551,7 +553,10 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
       {"--out without --qr", {"--out", "x.png", "10.200.7.1"}},
       {"--qr with an address", {"--qr", "X", "--out", "x.png", "10.200.7.1"}},
       {"standard input twice", {"-", "10.200.7.1", "-"}},
-      {"a range with host bits set", {"10.200.7.1/24"}},
+      {"a dash range backwards", {"10.200.7.9-10.200.7.1"}},
+      {"a list with a public address", {"10.200.7.1,8.8.8.8"}},
+      {"a list over 65536 addresses", {"10.200.0.0/16,10.200.7.0/29"}},
+      {"an IPv6 dash range across a /64", {"fd00::1-fd00:0:0:1::1"}},
       {"an IPv6 range over 65536 addresses", {"fd00::/111"}},
       {"a malformed range", {"10.200.7.0/33"}},
       {"--jobs with a leading zero", {"--jobs", "08", "10.200.7.1"}},
@@ -586,17 +591,22 @@ TEST_F(CliEndToEnd, UsageErrorsExitTwoBeforeAnyLookup) {
 
 TEST_F(CliEndToEnd, StandardInputLinesAreAddressesOnlyInTheirPlace) {
   const auto fake = device("10.200.12.1", "STDIN-000001");
-  const CliRun run = cli({"10.200.12.1", "-", "10.200.12.2/31"}, "\n10.200.12.0/30\n 10.200.12.1 \n");
+  const CliRun run = cli({"10.200.12.1", "-", "10.200.12.3/31"},
+                         "# sites\r\n\n10.200.12.0/30\r\n 10.200.12.1 \n  \n  # spare\n");
   EXPECT_EQ(run.exitCode, 1);
   const auto got = lines(run.out);
-  ASSERT_EQ(got.size(), 6u) << run.out;
+  ASSERT_EQ(got.size(), 5u) << run.out;
   EXPECT_EQ(got[0], okLine("10.200.12.1", "STDIN-000001"));
-  EXPECT_EQ(got[1], "\tIP address is empty\n");
-  EXPECT_EQ(got[2], "10.200.12.0/30\tInvalid IP address\n");  // no range expansion from a file
+  // Blank lines and comments are skipped, not failures.
+  EXPECT_EQ(got[1], "10.200.12.0/30\tInvalid IP address\n");  // no range expansion from a file
   // The input as given, the address trimmed for the lookup and the console line.
-  EXPECT_EQ(got[3], " 10.200.12.1 \tSTDIN-000001\tSTDIN-000001\t" + consoleLine("10.200.12.1", "STDIN-000001") + "\n");
-  EXPECT_EQ(got[4].rfind("10.200.12.2\tFailed to get ID: ", 0), 0u) << got[4];
-  EXPECT_EQ(got[5].rfind("10.200.12.3\tFailed to get ID: ", 0), 0u) << got[5];
+  EXPECT_EQ(got[2], " 10.200.12.1 \tSTDIN-000001\tSTDIN-000001\t" + consoleLine("10.200.12.1", "STDIN-000001") + "\n");
+  EXPECT_EQ(got[3].rfind("10.200.12.2\tFailed to get ID: ", 0), 0u) << got[3];
+  EXPECT_EQ(got[4].rfind("10.200.12.3\tFailed to get ID: ", 0), 0u) << got[4];
+  // The range with host bits set is read as its network, and standard error says so.
+  EXPECT_EQ(run.err.rfind("getid-cli: note: 10.200.12.3/31 has host bits set: taken as 10.200.12.2/31\n", 0), 0u)
+      << run.err;
+  EXPECT_TRUE(isSummary(run.err.substr(run.err.find('\n') + 1), "2 found, 1 failed, 2 no answer in ")) << run.err;
 }
 
 TEST_F(CliEndToEnd, AFailedWriteOfTheResultsExitsOne) {

@@ -34,12 +34,15 @@ TEST(InputLines, OneInputPerLine) {
 }
 
 TEST(InputLines, ArgumentsExpandInPlace) {
-  std::istringstream standardInput("10.0.0.9\n");
+  std::istringstream standardInput("# site A\r\n10.0.0.9\r\n\n \t\n  # spare\n 10.0.0.10 \n10.0.0.0/30\n");
   const auto inputs =
-      collectInputs({"10.0.0.1", "192.168.5.0/30", "-", " fd00::1 "}, standardInput);
+      collectInputs({"10.0.0.1", "192.168.5.0/30", "-", " fd00::1 ", "10.0.0.20-21,192.168.5.1/31"}, standardInput);
   ASSERT_TRUE(inputs) << inputs.error().message;
-  EXPECT_EQ(*inputs, (std::vector<std::string>{"10.0.0.1", "192.168.5.1", "192.168.5.2",
-                                               "10.0.0.9", " fd00::1 "}));
+  // Blank and comment lines are skipped; lines are addresses, never ranges.
+  EXPECT_EQ(inputs->inputs, (std::vector<std::string>{"10.0.0.1", "192.168.5.1", "192.168.5.2", "10.0.0.9",
+                                                      " 10.0.0.10 ", "10.0.0.0/30", " fd00::1 ", "10.0.0.20",
+                                                      "10.0.0.21", "192.168.5.0", "192.168.5.1"}));
+  EXPECT_EQ(inputs->notes, std::vector<std::string>{"192.168.5.1/31 has host bits set: taken as 192.168.5.0/31"});
 
   std::istringstream unused;
   const auto refused = collectInputs({"10.0.0.1", "10.0.0.0/8"}, unused);
