@@ -16,11 +16,13 @@ constexpr int kSystemPollMs = 1000;
 
 }  // namespace
 
-QPalette lightPalette() { return QApplication::style()->standardPalette(); }
+namespace {
 
-QPalette darkPalette() {
-  const QColor window(45, 45, 45), base(30, 30, 30), text(230, 230, 230);
-  const QColor disabledText(128, 128, 128), button(53, 53, 53), highlight(42, 130, 218);
+// Every role of every group is set, so nothing is taken from the system's own palette: on
+// Windows that one is dark while the system is dark, and a light choice over it came out grey.
+QPalette fullPalette(const QColor& window, const QColor& base, const QColor& text,
+                     const QColor& disabledText, const QColor& button, const QColor& highlight,
+                     const QColor& disabledHighlight, const QColor& shadow) {
   QPalette p;
   p.setColor(QPalette::Window, window);
   p.setColor(QPalette::WindowText, text);
@@ -34,20 +36,35 @@ QPalette darkPalette() {
   p.setColor(QPalette::ButtonText, text);
   p.setColor(QPalette::BrightText, Qt::red);
   p.setColor(QPalette::Link, highlight);
+  p.setColor(QPalette::LinkVisited, highlight.darker(130));
   p.setColor(QPalette::Highlight, highlight);
   p.setColor(QPalette::HighlightedText, Qt::white);
   p.setColor(QPalette::Light, button.lighter(150));
   p.setColor(QPalette::Midlight, button.lighter(125));
   p.setColor(QPalette::Mid, button.darker(120));
   p.setColor(QPalette::Dark, button.darker(150));
-  p.setColor(QPalette::Shadow, Qt::black);
+  p.setColor(QPalette::Shadow, shadow);
   p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
   p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
   p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
   p.setColor(QPalette::Disabled, QPalette::Base, window);
-  p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(80, 80, 80));
+  p.setColor(QPalette::Disabled, QPalette::Highlight, disabledHighlight);
   p.setColor(QPalette::Disabled, QPalette::HighlightedText, disabledText);
   return p;
+}
+
+}  // namespace
+
+QPalette lightPalette() {
+  return fullPalette(QColor(239, 239, 239), Qt::white, Qt::black, QColor(120, 120, 120),
+                     QColor(239, 239, 239), QColor(48, 140, 198), QColor(145, 145, 145),
+                     QColor(118, 118, 118));
+}
+
+QPalette darkPalette() {
+  return fullPalette(QColor(45, 45, 45), QColor(30, 30, 30), QColor(230, 230, 230),
+                     QColor(128, 128, 128), QColor(53, 53, 53), QColor(42, 130, 218),
+                     QColor(80, 80, 80), Qt::black);
 }
 
 Theme::Theme(std::filesystem::path settingsFile, SystemSetting systemSetting, bool watchSystem,

@@ -27,3 +27,7 @@ getid_test(NAME window_screens_test OWN_MAIN
 getid_test(NAME window_x11_test OWN_MAIN
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_x11_test.cpp
            LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)
+
+getid_test(NAME theme_palette_test
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/theme_palette_test.cpp
+           LIBS getid_app_lib)
