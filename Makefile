@@ -25,7 +25,7 @@ export UBSAN_OPTIONS = print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS = suppressions=$(CURDIR)/tests/support/lsan.supp:print_suppressions=0
 
 .PHONY: all deps deps-build build run test test-main test-asan test-fuzz test-windows \
-        dist-windows test-windows-installer bench clean
+        test-windows-window dist-windows test-windows-installer bench clean
 
 all: build
 
@@ -47,6 +47,7 @@ test: deps
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 	$(MAKE) test-windows
+	$(MAKE) test-windows-window
 	$(MAKE) test-windows-installer
 
 test-main: build
@@ -62,6 +63,11 @@ test-fuzz:
 
 test-windows:
 	@if [ -x scripts/test-windows ]; then scripts/test-windows; fi
+
+# The real getid.exe window under wine on Xvfb, against the Linux fake device, in a private
+# network namespace of its own.
+test-windows-window: build
+	tests/windows/window_end_to_end.sh build-mingw/app/getid.exe $(BUILD)/tools/getid-fake-device
 
 dist-windows:
 	scripts/dist-windows

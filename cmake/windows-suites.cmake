@@ -16,7 +16,8 @@ set(GETID_WINDOWS_SUITES
   # getid-cli
   cli_arguments_test cli_address_range_test cli_input_list_test cli_output_format_test
   cli_ordered_output_test cli_qr_command_test cli_lookup_run_test cli_windows_test
+  cli_result_tally_test
   # the window and the save action, on Qt's offscreen platform
   window_scale_test window_scaled_test window_screens_test
   save_error_dialog_test save_german_test toolkit_texts_test
-  window_ui_test save_dialog_test save_window_test)
+  window_ui_test save_dialog_test save_window_test theme_palette_test)
