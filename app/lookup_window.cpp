@@ -51,7 +51,8 @@ LookupWindow::LookupWindow(PreferencesStore& preferences, DeviceLookup lookup,
   connect(saveButton_, &QPushButton::clicked, this, [this] { saveAction_->onSaveQrCode(); });
 
   applyScale();
-  resize(unitsToPixels(kStartWidth), unitsToPixels(kStartHeight));
+  resize(startSize());
+  constructedSize_ = size();
   // Qt focuses the first focusable control when a window is activated; the window holding the
   // focus itself means no control has it, and Tab still starts at ipEntry.
   setFocus(Qt::OtherFocusReason);
@@ -118,6 +119,44 @@ void LookupWindow::applyScale() {
   limitStatusWidth();
 }
 
+// The start size in pixels, no larger than the screen's free area less the frame, where the
+// column's minimum allows: at a high scale 800 units can be taller than the screen.
+QSize LookupWindow::startSize() const {
+  QSize size(unitsToPixels(kStartWidth), unitsToPixels(kStartHeight));
+  if (const QScreen* current = screen()) {
+    const QSize frame = frameExtra();
+    size = size.boundedTo(current->availableGeometry().size() - frame);
+  }
+  return size.expandedTo(minimumSizeHint());
+}
+
+// What the frame adds to the client area; nothing while the window system does not tell.
+QSize LookupWindow::frameExtra() const {
+  const QWindow* handle = windowHandle();
+  if (!handle) return {};
+  const QMargins margins = handle->frameMargins();
+  return {margins.left() + margins.right(), margins.top() + margins.bottom()};
+}
+
+// Some window systems tell the frame only once the window is up (X11, from the window
+// manager): then a start size that fits only without its frame shrinks, and the frame moves
+// into the free area where it started past its edge.
+void LookupWindow::fitStartFrame() {
+  const QScreen* current = screen();
+  if (!current || !isVisible()) return;
+  const QRect available = current->availableGeometry();
+  const QSize frame = frameExtra();
+  const QSize fitted = size().boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
+  if (fitted != size()) resize(fitted);
+  const QRect outer(frameGeometry().topLeft(), fitted + frame);
+  QPoint at = outer.topLeft();
+  if (outer.bottom() > available.bottom())
+    at.setY(std::max(available.top(), available.bottom() + 1 - outer.height()));
+  if (outer.right() > available.right())
+    at.setX(std::max(available.left(), available.right() + 1 - outer.width()));
+  if (at != outer.topLeft()) move(at);
+}
+
 void LookupWindow::limitStatusWidth() {
   const QScreen* current = screen();
   if (!current) return;
@@ -155,16 +194,33 @@ void LookupWindow::showEvent(QShowEvent* event) {
   // The scale was taken on the screen the window was built for; the window system may open it
   // on a monitor of another density. Then it takes that monitor's scale and opens at the start
   // size in it (this runs before the window appears).
-  if (!screenFollowed_ && screen() && screen()->devicePixelRatio() != monitorScaling_) {
-    applyScale();
-    resize(unitsToPixels(kStartWidth), unitsToPixels(kStartHeight));
+  if (!screenFollowed_ && screen()) {
+    const bool otherDensity = screen()->devicePixelRatio() != monitorScaling_;
+    if (otherDensity) applyScale();
+    if (otherDensity || size() == constructedSize_) resize(startSize());
+    startFitPending_ = true;
   }
   followScreen();
   limitStatusWidth();
 }
 
+void LookupWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // By its first activation the window system has placed and framed the window.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow() && startFitPending_) {
+    fitStartFrame();
+    startFitPending_ = false;
+  }
+}
+
+void LookupWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (startFitPending_) fitStartFrame();
+}
+
 void LookupWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  if (startFitPending_) fitStartFrame();
   // Only growth the content forced (the window at its minimum width, which the message raised);
   // a user who widens the window across a second screen is left alone.
   if (event->oldSize().isValid() && event->size().width() > event->oldSize().width() &&

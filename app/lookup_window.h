@@ -49,6 +49,8 @@ class LookupWindow : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -56,6 +58,9 @@ class LookupWindow : public QWidget {
   void applyScale();
   void limitStatusWidth();
   void keepOnScreen();
+  QSize startSize() const;
+  QSize frameExtra() const;
+  void fitStartFrame();
   void followScreen();
 
   PreferencesStore& preferences_;
@@ -78,6 +83,8 @@ class LookupWindow : public QWidget {
   double unitFactor_ = 1.0;
   double monitorScaling_ = 1.0;  // the device pixel ratio that the scale was taken at
   bool screenFollowed_ = false;
+  QSize constructedSize_;         // the start size as the constructor set it
+  bool startFitPending_ = false;  // from the first show to the first activation
 };
 
 }  // namespace getid

@@ -31,3 +31,7 @@ getid_test(NAME window_x11_test OWN_MAIN
 getid_test(NAME theme_palette_test
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/theme_palette_test.cpp
            LIBS getid_app_lib)
+
+getid_test(NAME window_wm_test OWN_MAIN
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_wm_test.cpp
+           LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "offscreen_screens.h"
 #include "window_test_support.h"
 
 namespace getid::test {
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) getid::test::setEnvironment("QT_QPA_PLATFORM", "offscreen");
   getid::test::setEnvironment("QT_SCALE_FACTOR", "1.25");
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-  QApplication app(argc, argv);
+  const auto app = getid::test::offscreenApplication(argc, argv, getid::test::kRoomyScreen);
   QApplication::setStyle(QStringLiteral("Fusion"));
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "offscreen_screens.h"
 #include "window_test_support.h"
 
 namespace getid::test {
@@ -29,7 +30,7 @@ bool registerChildMode(const char* name, ChildMode mode) {
 int main(int argc, char** argv) {
   // Test discovery runs without the tests' environment; these tests never need a display.
   if (!std::getenv("QT_QPA_PLATFORM")) getid::test::setEnvironment("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  const auto app = getid::test::offscreenApplication(argc, argv, getid::test::kRoomyScreen);
   QApplication::setStyle(QStringLiteral("Fusion"));
   if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) {
     const auto& modes = getid::test::childModes();

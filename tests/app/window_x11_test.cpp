@@ -8,14 +8,10 @@
 #include <QRawFont>
 #include <algorithm>
 #include <QProcess>
-#include <csignal>
 #include <cstdlib>
-#include <poll.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "window_test_support.h"
+#include "x_display.h"
 
 namespace getid::test {
 namespace {
@@ -119,49 +115,6 @@ TEST(WindowOnX11, RealClicksAndKeysDuringALookupRunAfterItInOrder) {
   EXPECT_EQ(window->ipEntry()->text(), "10.0.0.15");
 }
 
-// Xvfb on a display number of its own choosing; it ends with this process.
-class XServer {
- public:
-  bool start() {
-    int fds[2];
-    if (::pipe(fds) != 0) return false;
-    pid_ = ::fork();
-    if (pid_ < 0) return false;
-    if (pid_ == 0) {
-      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-               "1600x1200x24", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    pollfd wait{fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && ::poll(&wait, 1, 15000) > 0) {
-      char buffer[16];
-      const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      number.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fds[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    display_ = ":" + number.substr(0, number.find('\n'));
-    return true;
-  }
-  ~XServer() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 }  // namespace
 }  // namespace getid::test
 
@@ -169,7 +122,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();  // discovery: no display needed
   getid::test::XServer server;
-  if (!server.start()) {
+  if (!server.start("1600x1200x24")) {
     std::fprintf(stderr, "cannot start Xvfb (Debian xvfb; scripts/install-deps test)\n");
     return 1;
   }

@@ -1,0 +1,54 @@
+// The window as a window manager frames it (Xvfb with openbox, at QT_SCALE_FACTOR=1.5 on a
+// screen 1200 pixels high): what neither the offscreen platform nor a bare X server shows.
+#include <gtest/gtest.h>
+
+#include <QScreen>
+#include <cstdlib>
+
+#include "window_test_support.h"
+#include "x_display.h"
+
+namespace getid::test {
+namespace {
+
+// 800 units at 1.5 are the screen's whole height: the window shrinks so that its frame with
+// the title bar fits, and keeps the start width.
+TEST(WindowFramed, AtScaleOneAndAHalfTheFrameFitsAScreen1200PixelsHigh) {
+  ScriptedLookup lookup;
+  TestWindow window(lookup.function());
+  ASSERT_TRUE(window.showActive());
+  const QRect available = window->screen()->availableGeometry();
+  ASSERT_TRUE(waitUntil([&] { return window->frameGeometry().height() > window->height(); }))
+      << "the window manager put no frame around the window";
+  EXPECT_TRUE(waitUntil([&] { return available.contains(window->frameGeometry()); }))
+      << "frame " << window->frameGeometry().height() << " high on a screen of " << available.height();
+  EXPECT_DOUBLE_EQ(window->scale(), 1.5);
+  const double ratio = window->devicePixelRatioF();
+  EXPECT_NEAR(window->width() * ratio, 600 * 1.5, ratio);
+  EXPECT_GE(window->height(), window->minimumHeight());
+}
+
+}  // namespace
+}  // namespace getid::test
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();  // discovery: no display needed
+  getid::test::XServer server;
+  if (!server.start("1920x1200x24")) {
+    std::fprintf(stderr, "cannot start Xvfb (Debian xvfb; scripts/install-deps test)\n");
+    return 1;
+  }
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  getid::test::WindowManager manager;
+  if (!manager.start()) {
+    std::fprintf(stderr, "cannot start openbox (Debian openbox, x11-utils; scripts/install-deps test)\n");
+    return 1;
+  }
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::setenv("QT_SCALE_FACTOR", "1.5", 1);
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+  QApplication app(argc, argv);
+  QApplication::setStyle(QStringLiteral("Fusion"));
+  return RUN_ALL_TESTS();
+}
