@@ -3,9 +3,12 @@
 #include <QChar>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QFontMetrics>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "toolkit_texts.h"
 
@@ -83,6 +86,20 @@ QPushButton* addButton(QDialog* dialog, QHBoxLayout* row, ToolkitText text, cons
   return button;
 }
 
+// A word-wrapped label picks a narrow width and breaks lines that would fit ("Are you sure you
+// want to overwrite the file" came out on two). It is made as wide as its widest line, up to
+// two thirds of the screen, beyond which a line (a long typed name) wraps.
+void keepLinesWhole(QLabel* label) {
+  const QFontMetrics metrics(label->font());
+  int widest = 0;
+  for (const QString& line : label->text().split('\n'))
+    widest = std::max(widest, metrics.horizontalAdvance(line));
+  const QScreen* screen = label->screen();
+  const int limit = screen ? screen->availableGeometry().width() * 2 / 3 : widest;
+  label->setMinimumWidth(std::min(widest, limit) + label->contentsMargins().left() +
+                         label->contentsMargins().right());
+}
+
 MessageDialog* openDialog(MessageDialog* dialog) {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
@@ -117,6 +134,7 @@ MessageDialog::MessageDialog(QWidget* parent, MessageKind kind, const QString& t
   text_->setTextFormat(Qt::PlainText);  // the text may come from a device or the system
   text_->setAlignment(Qt::AlignCenter);
   text_->setWordWrap(true);
+  keepLinesWhole(text_);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

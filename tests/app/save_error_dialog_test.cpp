@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 #include <QPushButton>
 #include <QWidget>
 
@@ -88,6 +90,45 @@ TEST_F(MessageDialogTest, TheQuestionRunsItsActionOnlyOnYes) {
     test::settle();
     EXPECT_EQ(answered, c.yes ? 1 : 0);
     EXPECT_TRUE(test::visible<MessageDialog>().empty());
+  }
+}
+
+// A line the panel has room for is never broken: the label is as wide as its widest line.
+// Only a line wider than the screen allows (a long typed name) wraps.
+TEST_F(MessageDialogTest, ItsLinesStayWholeWhereTheyFit) {
+  struct Case {
+    const char* name;
+    MessageKind kind;
+    QString text;
+    int wholeLines;  // the first lines, which must not wrap
+  };
+  const Case cases[] = {
+      {"overwrite", MessageKind::Question,
+       "Are you sure you want to overwrite the file\nN1-abcdef.png?", 2},
+      {"overwrite with a long name", MessageKind::Question,
+       "Are you sure you want to overwrite the file\n" + QString("a long name ").repeated(40) + "?", 1},
+      {"cannot overwrite", MessageKind::Information,
+       "Files cannot replace a directory,\ncheck the file name and try again", 2},
+      {"error", MessageKind::Error, "Write /tmp/x/N1-abcdef.png: No space left on device", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MessageDialog* dialog =
+        c.kind == MessageKind::Question      ? askQuestion(&window, "Overwrite?", c.text, [] {})
+        : c.kind == MessageKind::Information ? showInformationDialog(&window, "Cannot overwrite", c.text)
+                                             : showErrorDialog(&window, Error{c.text.toStdString()});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    auto* label = dialog->findChild<QLabel*>("messageText");
+    ASSERT_NE(label, nullptr);
+    const QFontMetrics metrics(label->font());
+    const QStringList lines = c.text.split('\n');
+    for (int i = 0; i < c.wholeLines; ++i) {
+      SCOPED_TRACE(lines[i].left(60).toStdString());
+      EXPECT_LE(metrics.horizontalAdvance(lines[i]), label->contentsRect().width());
+    }
+    EXPECT_LE(dialog->frameGeometry().width(), dialog->screen()->availableGeometry().width());
+    dialog->reject();
+    test::settle();
   }
 }
 
