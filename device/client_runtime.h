@@ -1,8 +1,11 @@
 #pragma once
 // What outlives a lookup: the client's event loop and thread, the connection pool, the proxy
 // settings and the TLS context.
+#include <atomic>
 #include <boost/asio/io_context.hpp>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "connection_pool.h"
 #include "proxy_env.h"
@@ -26,6 +29,13 @@ class ClientRuntime {
   // https request. Null when this build has no TLS.
   boost::asio::ssl::context* tlsContext();
 
+  // Starts the client's own thread, which from then on carries the event loop for good.
+  void startThread();
+  // While no other thread carries the event loop: runs `start` and then the loop on the calling
+  // thread until `finished()`, and returns true. Otherwise returns false without running `start`.
+  // This spares a blocking lookup two thread switches.
+  bool runOnCaller(const std::function<void()>& start, const std::function<bool()>& finished);
+
  private:
   ClientRuntime();
   ~ClientRuntime();
@@ -35,6 +45,9 @@ class ClientRuntime {
   // shared_ptr: its deleter is fixed where the context is made, so a build without TLS never
   // needs the complete type.
   std::shared_ptr<boost::asio::ssl::context> tls_;
+  std::mutex loop_;  // held by the one thread that runs io_
+  std::atomic<bool> threaded_{false};
+  std::once_flag threadStarted_;
 };
 
 }  // namespace getid::device

@@ -54,7 +54,14 @@ std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
       continue;
     }
     auto connection = it->connection;
+    // A blocking lookup runs the event loop only while it lasts, so the timer may not have been
+    // seen yet.
+    const bool timedOut = it->timer->expiry() <= std::chrono::steady_clock::now();
     it = std::make_reverse_iterator(release(std::next(it).base()));
+    if (timedOut) {
+      connection->close();
+      continue;
+    }
     // The watch learns of a close only when the event loop next turns; a close that has already
     // arrived is seen here at once, before a request is written into a dead connection.
     if (!quietAndOpen(connection->socket())) {

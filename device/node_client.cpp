@@ -67,21 +67,42 @@ Task<GetIdResult> lookup(ClientRuntime& runtime, std::string address, std::strin
   co_return DeviceIdentity{decoded->OsInfo.OemName, decoded->NodeId};
 }
 
-}  // namespace
+// Read at each call: the user may have edited the preferences since the last lookup.
+std::string passwordFor(const GetIdOptions& options) {
+  return options.password ? *options.password : readSigninPassword(preferencesFile());
+}
 
-void asyncGetId(std::string address, GetIdOptions options, std::function<void(GetIdResult)> done) {
-  // Read at each call: the user may have edited the preferences since the last lookup.
-  std::string password = options.password ? *options.password : readSigninPassword(preferencesFile());
-  auto& runtime = ClientRuntime::instance();
+void spawnLookup(ClientRuntime& runtime, std::string address, const GetIdOptions& options,
+                 std::function<void(GetIdResult)> done) {
   boost::asio::co_spawn(
-      runtime.io(), lookup(runtime, std::move(address), std::move(password), std::move(options)),
+      runtime.io(), lookup(runtime, std::move(address), passwordFor(options), options),
       [done = std::move(done)](std::exception_ptr failure, GetIdResult result) {
         if (failure) result = std::unexpected(Error{"internal error of the device client"});
         done(std::move(result));
       });
 }
 
+}  // namespace
+
+void asyncGetId(std::string address, GetIdOptions options, std::function<void(GetIdResult)> done) {
+  auto& runtime = ClientRuntime::instance();
+  runtime.startThread();
+  spawnLookup(runtime, std::move(address), options, std::move(done));
+}
+
 GetIdResult getId(std::string_view address, const GetIdOptions& options) {
+  auto& runtime = ClientRuntime::instance();
+  std::optional<GetIdResult> outcome;
+  const bool ranHere = runtime.runOnCaller(
+      [&] {
+        spawnLookup(runtime, std::string(address), options, [&](GetIdResult result) {
+          outcome = std::move(result);
+        });
+      },
+      [&] { return outcome.has_value(); });
+  if (ranHere) return std::move(*outcome);
+
+  // Another thread carries the loop: the lookup runs there.
   std::promise<GetIdResult> promise;
   auto future = promise.get_future();
   asyncGetId(std::string(address), options,

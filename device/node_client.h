@@ -27,12 +27,15 @@ struct GetIdOptions {
 };
 
 // Blocks until the exchange has ended. `address` is a checked private address, used unchanged.
+// Runs on the calling thread unless the client's own thread carries lookups (asyncGetId started
+// it) or another blocking call runs at the same time; then it waits for the client's thread.
 GetIdResult getId(std::string_view address, const GetIdOptions& options = {});
 
 // Starts a lookup on the client's own event loop and returns at once; `done` runs once, on the
-// client's thread, when the exchange has ended. Lookups started together run concurrently, each
-// with its own cookie store and time limits, sharing the connection pool. `done` must not throw
-// and must not wait for another lookup (it runs on the thread that carries them).
+// client's thread, when the exchange has ended (or on the thread of a blocking getId that was
+// running the client's work at the time). Lookups started together run concurrently, each with
+// its own cookie store and time limits, sharing the connection pool. `done` must not throw and
+// must not wait for another lookup (it runs on the thread that carries them).
 void asyncGetId(std::string address, GetIdOptions options, std::function<void(GetIdResult)> done);
 
 }  // namespace getid::device

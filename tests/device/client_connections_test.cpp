@@ -189,6 +189,47 @@ TEST_F(Connections, PoolKeepsTwoIdleConnectionsPerDevice) {
   EXPECT_EQ(device.connectionsAccepted(), 4u) << "two were kept, the third was closed";
 }
 
+TEST_F(Connections, BlockingLookupsFromManyThreadsAlongsideAsyncOnesAllSucceed) {
+  // A blocking lookup carries the event loop on its own thread until another thread needs it;
+  // the pool and the loop must still be used by one thread at a time.
+  FakeDevice device(address_);
+  device.setScenario([](const tools::RecordedRequest& request) {
+    if (request.target == "/api/signin") {
+      const std::string password = request.body.substr(13, request.body.size() - 15);
+      return signinOk({{"Set-Cookie", "sid=" + password + "; Path=/"}});
+    }
+    return jsonResponse(R"({"nodeID":")" + std::string(request.field("Cookie").value_or("")) + "\"}");
+  });
+  constexpr int kThreads = 8;
+  constexpr int kEach = 25;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        device::GetIdOptions options;
+        options.password = "p" + std::to_string(t) + "-" + std::to_string(i);
+        const auto result = getId(address_, options);
+        if (!result || result->nodeId != "sid=" + *options.password) ++wrong;
+        // Halfway through one thread starts asynchronous lookups, which take the loop over.
+        if (t == 0 && i == kEach / 2) {
+          const auto async = lookupsAtOnce(address_, 4, [](int) {
+            device::GetIdOptions plain;
+            plain.password = "async";
+            return plain;
+          });
+          for (const auto& r : async)
+            if (!r || r->nodeId != "sid=async") ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_EQ(device.requests().size(), 2u * (kThreads * kEach + 4));
+}
+
 TEST_F(Connections, DoneRunsOnTheClientThread) {
   FakeDevice device(address_);
   std::promise<std::thread::id> ranOn;

@@ -87,6 +87,17 @@ TEST_F(Pool, IdleConnectionsCloseAfterTheTimeout) {
   EXPECT_TRUE(closedByClient(0));
 }
 
+TEST_F(Pool, ConnectionPastTheTimeoutIsNotTakenBeforeTheLoopTurns) {
+  // A blocking lookup runs the loop only while it lasts, so the timer may not have run yet.
+  ConnectionPool pool(io_.get_executor(), PoolLimits{2, 100, 50ms});
+  pool.put(connect("a"));
+  std::this_thread::sleep_for(100ms);
+
+  EXPECT_EQ(pool.take("a"), nullptr);
+  EXPECT_EQ(pool.idleCount(), 0u);
+  EXPECT_TRUE(closedByClient(0));
+}
+
 TEST_F(Pool, ConnectionTheDeviceClosesLeavesThePool) {
   struct Case {
     const char* name;
