@@ -1,9 +1,13 @@
 #include "preferences_store.h"
 
+#include "storage.h"
+
 namespace getid {
 
 PreferencesStore::PreferencesStore(std::filesystem::path file, QObject* parent)
     : QObject(parent), file_(std::move(file)) {
+  // A run killed during a write-back may have left its temporary file; it goes at the start.
+  if (!file_.empty()) removeStaleTemporaries(file_);
   loaded_ = fileStampOf(file_);
   preferences_ = Preferences::load(file_);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reloadIfChanged(); });

@@ -20,4 +20,4 @@ set(GETID_WINDOWS_SUITES
   # the window and the save action, on Qt's offscreen platform
   window_scale_test window_scaled_test window_screens_test
   save_error_dialog_test save_german_test toolkit_texts_test
-  window_ui_test save_dialog_test save_window_test theme_palette_test)
+  window_ui_test save_dialog_test save_window_test theme_palette_test preferences_store_test)

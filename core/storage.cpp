@@ -37,7 +37,7 @@ fs::path linkTarget(fs::path path) {
 
 // A temporary file that a killed run left beside `file`: our own name pattern, and untouched
 // for a minute, so a write under way in another process is never taken for one.
-void removeStaleTemporaries(const fs::path& file) {
+void removeStaleTemporariesOf(const fs::path& file) {
   const std::string prefix = file.filename().string() + std::string(kTemporaryInfix);
   const auto now = fs::file_time_type::clock::now();
   std::error_code ec;
@@ -54,9 +54,11 @@ void removeStaleTemporaries(const fs::path& file) {
 
 std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_view content) {
   const fs::path target = linkTarget(file);
-  removeStaleTemporaries(target);
+  removeStaleTemporariesOf(target);
   return replaceRegularFile(target, content);
 }
+
+void removeStaleTemporaries(const fs::path& file) { removeStaleTemporariesOf(linkTarget(file)); }
 
 bool ensureStorageFolder() {
   const fs::path folder = storageFolder();

@@ -25,4 +25,8 @@ bool ensureStorageFolder();
 std::expected<void, Error> replaceFileContent(const std::filesystem::path& file,
                                               std::string_view content);
 
+// Removes what replaceFileContent's killed runs left beside `file` (or beside the file a link
+// of that name leads to): files of its own temporary name pattern untouched for a minute.
+void removeStaleTemporaries(const std::filesystem::path& file);
+
 }  // namespace getid

@@ -26,3 +26,8 @@ getid_test(NAME save_window_test OWN_MAIN
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/save_window_test.cpp ${CMAKE_CURRENT_LIST_DIR}/window_test_main.cpp
            LIBS getid_app_lib ${save_test_libs} Qt6::GuiPrivate)
 target_include_directories(save_window_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core)
+
+getid_test(NAME preferences_store_test OWN_MAIN
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/preferences_store_test.cpp
+                   ${CMAKE_CURRENT_LIST_DIR}/save_test_main.cpp
+           LIBS getid_app_lib Qt6::Test)

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -178,6 +181,34 @@ TEST(ReplaceFileContent, RemovesOnlyItsOwnStaleTemporaryFiles) {
   EXPECT_TRUE(fs::exists(usersOwn));
   EXPECT_TRUE(fs::exists(otherFiles));
   EXPECT_EQ(test::readFile(file), "{}\n");
+}
+
+// On a disk that fills up during the write, the replacement fails with the system's reason and
+// the old file stays whole, with no temporary file beside it. The disk is a small tmpfs mounted
+// in a mount namespace of this test process's own.
+TEST(ReplaceFileContent, OnAFullDiskTheOldFileStaysWhole) {
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "needs root for a mount namespace: " << std::strerror(errno);
+  ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+  TempDir temp;
+  ASSERT_EQ(::mount("tmpfs", temp.path().c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+  const fs::path file = temp.path() / "preferences.json";
+  const std::string old = "{\"signinPassword\":\"old\"}\n";
+  ASSERT_TRUE(replaceFileContent(file, old).has_value());
+  {  // fill what is left but a little
+    std::ofstream filler(temp.path() / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size())) filler.flush();
+  }
+  const std::string bigger = "{\"signinPassword\":\"" + std::string(64 << 10, 'n') + "\"}\n";
+
+  const auto written = replaceFileContent(file, bigger);
+
+  ASSERT_FALSE(written.has_value());
+  EXPECT_NE(written.error().message.find("No space left on device"), std::string::npos)
+      << written.error().message;
+  EXPECT_EQ(test::readFile(file), old);
+  EXPECT_EQ(test::entriesOf(temp.path()).size(), 2u);  // the file and the filler, nothing else
+  ::umount2(temp.path().c_str(), MNT_DETACH);
 }
 
 TEST(ReplaceFileContent, RefusesAndKeepsWhatItCannotReplace) {
