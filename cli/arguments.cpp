@@ -17,6 +17,16 @@ std::optional<int> parseJobs(std::string_view text) {
   return value;
 }
 
+// A prefix length for --max, strictly decimal like --jobs.
+std::optional<int> parseMaxPrefix(std::string_view text) {
+  if (text.empty() || text.size() > 2 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < kWidestDiscoveryPrefix || value > 32) return std::nullopt;
+  return value;
+}
+
 // Seconds as plain decimals ("2", "0.3", "1.25"), to the millisecond, from 0.1 to 60.
 std::optional<std::chrono::milliseconds> parseSeconds(std::string_view text) {
   const std::size_t dot = text.find('.');
@@ -59,6 +69,7 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
   bool optionsEnded = false;
   bool sawFormat = false;
   std::string formatName;
+  bool sawMax = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -104,6 +115,11 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       sawLookupOption = true;
       continue;
     }
+    if (arg == "--discover") {
+      options.discover = true;
+      sawLookupOption = true;
+      continue;
+    }
     if (arg == "--quiet" || arg == "-q") {
       options.quiet = true;
       sawLookupOption = true;
@@ -117,7 +133,7 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout", "--format", "--password-file"};
+    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout", "--format", "--password-file", "--max"};
     if (name == "--password")
       return usageError("--password is not taken: the process list would show it; use --password-file FILE or "
                         "GETID_PASSWORD");
@@ -156,6 +172,12 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       options.timeout = parseSeconds(*value);
       if (!options.timeout) return badValue(name, *value, "a number of seconds from 0.1 to 60");
       sawLookupOption = true;
+    } else if (name == "--max") {
+      const std::optional<int> prefix = parseMaxPrefix(*value);
+      if (!prefix) return badValue(name, *value, "a prefix length from 16 to 32");
+      options.discoverMaxPrefix = *prefix;
+      sawMax = true;
+      sawLookupOption = true;
     } else if (name == "--qr") {
       options.qrText = *value;
       sawQr = true;
@@ -177,12 +199,18 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
   if (options.existingPng != ExistingPng::Number && !options.saveDir)
     return usageError(std::string(options.existingPng == ExistingPng::Overwrite ? "--overwrite" : "--skip-existing") +
                       " needs --save DIR");
+  if (sawMax && !options.discover) return usageError("--max needs --discover");
+  if (options.discover) {
+    if (!options.inputs.empty()) return usageError("--discover takes no addresses");
+    return options;
+  }
   if (options.inputs.empty()) return usageError("no address given");
   return options;
 }
 
 std::string usageSynopsis() {
   return "usage: getid-cli [OPTION]... [--] ADDRESS|RANGE|- ...\n"
+
          "       getid-cli --qr TEXT --out FILE.png\n"
          "       getid-cli --help | --version\n";
 }
@@ -219,6 +247,12 @@ std::string usageText() {
          "  --password-file FILE  sign in with the password in FILE (one final line feed is\n"
          "              dropped); else GETID_PASSWORD if set; else signinPassword of the\n"
          "              preferences file, else the built-in default. Never on the command line.\n"
+         "  --discover  instead of addresses: every address of the private IPv4 networks this\n"
+         "              machine's interfaces are on (not 127/8), as their CIDR ranges would\n"
+         "              give; a network larger than /22 is narrowed to the /22 around the\n"
+         "              interface's address; standard error notes each network\n"
+         "  --max PREFIXLEN  with --discover: narrow to this prefix length instead of /22,\n"
+         "              16 to 32 (--max 16 looks up to 65534 addresses per interface)\n"
          "  --qr TEXT --out FILE.png  write the QR code for TEXT, without any device\n"
          "While lookups run, a terminal on standard error shows their progress; at the end\n"
          "standard error gets one line: N found, M failed, K no answer in T s.\n"

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "discovery.h"
 #include "error.h"
 #include "output_format.h"
 #include "save_target.h"
@@ -29,6 +30,8 @@ struct CliOptions {
   int jobs = kDefaultJobs;
   std::optional<std::filesystem::path> passwordFile;  // --password-file
   std::optional<std::chrono::milliseconds> timeout;  // --timeout, each lookup as a whole
+  bool discover = false;  // --discover: the private networks of this machine's interfaces
+  int discoverMaxPrefix = kDefaultDiscoveryPrefix;  // --max
   // ADDRESS, RANGE or "-", in the order given; expanded later.
   std::vector<std::string> inputs;
   std::string qrText;             // --qr

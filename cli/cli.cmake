@@ -3,6 +3,7 @@ add_library(getid_cli_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/arguments.cpp
   ${CMAKE_CURRENT_LIST_DIR}/address_range.cpp
   ${CMAKE_CURRENT_LIST_DIR}/input_list.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/discovery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/output_format.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_target.cpp
   ${CMAKE_CURRENT_LIST_DIR}/result_tally.cpp
@@ -14,6 +15,13 @@ add_library(getid_cli_lib STATIC
   ${CMAKE_CURRENT_LIST_DIR}/lookup_run.cpp)
 target_include_directories(getid_cli_lib PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(getid_cli_lib PUBLIC getid_core getid_core_save getid_device)
+# This machine's interfaces, for --discover.
+if(WIN32)
+  target_sources(getid_cli_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/interfaces_windows.cpp)
+  target_link_libraries(getid_cli_lib PUBLIC iphlpapi ws2_32)
+else()
+  target_sources(getid_cli_lib PRIVATE ${CMAKE_CURRENT_LIST_DIR}/interfaces_posix.cpp)
+endif()
 
 # The console and the command line: the one platform-specific piece of the program.
 if(WIN32)

@@ -6,8 +6,10 @@
 
 #include "arguments.h"
 #include "console.h"
+#include "discovery.h"
 #include "getid_version.h"
 #include "input_list.h"
+#include "interfaces.h"
 #include "lookup_run.h"
 #include "lookup_time_limit.h"
 #include "node_client.h"
@@ -51,10 +53,30 @@ int runQr(const CliOptions& options) {
   return kExitOk;
 }
 
+// The addresses of --discover, with a note per network; a machine on no private network has
+// nothing to look up, which is a failure rather than an empty success.
+std::expected<CollectedInputs, Error> discoveredInputs(int maxPrefix) {
+  const auto interfaces = interfaceAddresses();
+  if (!interfaces) return std::unexpected(interfaces.error());
+  Discovery discovery = discoverAddresses(*interfaces, maxPrefix);
+  if (discovery.addresses.empty())
+    return std::unexpected(Error{"--discover: no interface is on a private IPv4 network"});
+  return CollectedInputs{std::move(discovery.addresses), std::move(discovery.notes)};
+}
+
 int runLookupMode(const CliOptions& options) {
   useBinaryStandardStreams();
-  const auto inputs = collectInputs(options.inputs, std::cin);
-  if (!inputs) return usageFailure(inputs.error().message);
+  std::expected<CollectedInputs, Error> inputs = std::unexpected(Error{});
+  if (options.discover) {
+    inputs = discoveredInputs(options.discoverMaxPrefix);
+    if (!inputs) {
+      std::fprintf(stderr, "getid-cli: %s\n", inputs.error().message.c_str());
+      return kExitFailed;
+    }
+  } else {
+    inputs = collectInputs(options.inputs, std::cin);
+    if (!inputs) return usageFailure(inputs.error().message);
+  }
   if (!options.quiet)
     for (const std::string& note : inputs->notes) std::fprintf(stderr, "getid-cli: note: %s\n", note.c_str());
 

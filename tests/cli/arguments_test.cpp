@@ -125,6 +125,15 @@ TEST(Arguments, WrongValuesNameTheOptionAndTheValue) {
       {{"--password=secret", "10.0.0.1"},
        "--password is not taken: the process list would show it; use --password-file FILE or GETID_PASSWORD"},
       {{"--save", "d", "--skip-existing", "--overwrite", "10.0.0.1"}, "--overwrite and --skip-existing contradict each other"},
+      {{"--discover", "--max", "15"}, "--max: '15' is not a prefix length from 16 to 32"},
+      {{"--discover", "--max=33"}, "--max: '33' is not a prefix length from 16 to 32"},
+      {{"--discover", "--max", "022"}, "--max: '022' is not a prefix length from 16 to 32"},
+      {{"--discover", "--max", "/22"}, "--max: '/22' is not a prefix length from 16 to 32"},
+      {{"--discover", "--max", ""}, "--max: '' is not a prefix length from 16 to 32"},
+      {{"--max", "20", "10.0.0.1"}, "--max needs --discover"},
+      {{"--discover", "10.0.0.1"}, "--discover takes no addresses"},
+      {{"--discover", "-"}, "--discover takes no addresses"},
+      {{"--discover", "--qr", "ID", "--out", "a.png"}, "--qr takes no addresses and no lookup options"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -132,6 +141,22 @@ TEST(Arguments, WrongValuesNameTheOptionAndTheValue) {
     ASSERT_FALSE(options);
     EXPECT_EQ(options.error().message, c.message);
   }
+}
+
+TEST(Arguments, DiscoverNeedsNoAddressAndTakesItsBound) {
+  struct Case {
+    std::vector<std::string> args;
+    int maxPrefix;
+  };
+  for (const Case& c : {Case{{"--discover"}, 22}, {{"--max", "16", "--discover"}, 16}, {{"--discover", "--max=32"}, 32},
+                        {{"--found-only", "--discover", "--max", "24", "--json"}, 24}}) {
+    const auto options = parse(c.args);
+    ASSERT_TRUE(options) << options.error().message;
+    EXPECT_TRUE(options->discover);
+    EXPECT_EQ(options->discoverMaxPrefix, c.maxPrefix);
+    EXPECT_TRUE(options->inputs.empty());
+  }
+  EXPECT_FALSE(parse({"10.0.0.1"})->discover);
 }
 
 TEST(Arguments, QrModeHelpAndVersion) {
