@@ -1,6 +1,7 @@
 #include "get_id_action.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <memory>
 #include <optional>
 
@@ -44,10 +45,25 @@ void GetIdAction::onGetId() {
   // statusLabel keeps whatever an earlier lookup left there.
 }
 
+namespace {
+
+// The wait cursor over the window while it takes no input, whatever the lookup's outcome. It
+// is no input: the held clicks and keys stay held, and a close still ends the program at once.
+class BusyCursor {
+ public:
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+}  // namespace
+
 device::GetIdResult GetIdAction::waitForDevice(const std::string& address) {
   auto result = std::make_shared<std::optional<device::GetIdResult>>();
   running_ = true;
   inputQueue_.hold();
+  const BusyCursor busy;
   lookup_(address, [result, receiver = &resultReceiver_](device::GetIdResult answer) {
     // Posting wakes the GUI thread's wait below and hands the result over on that thread.
     QMetaObject::invokeMethod(

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "window_test_support.h"
@@ -117,6 +118,36 @@ TEST_F(WindowQueue, SaveClickedDuringALookupOpensTheDialogAfterItOnThatLookupsRe
   ASSERT_NE(window->qrImage()->image(), nullptr);  // the dialog has that lookup's code to save
   EXPECT_EQ(window->lastNodeId(), "N1234567");
   dialog->close();
+}
+
+// The wait cursor shows while a lookup waits and is gone after it, whether the device answered
+// or the lookup failed. (The queue cases above run with it too.)
+TEST(WindowBusy, TheWaitCursorShowsWhileALookupWaitsAndNotAfterIt) {
+  struct Case {
+    const char* name;
+    device::GetIdResult answer;
+  };
+  const Case cases[] = {
+      {"answered", device::DeviceIdentity{"X", "N1234567"}},
+      {"failed", std::unexpected(Error{"connect: Connection refused"})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedLookup lookup(100ms, c.answer);
+    TestWindow window(lookup.function());
+    ASSERT_TRUE(window.showActive());
+    window->ipEntry()->setText("10.0.0.1");
+    std::optional<Qt::CursorShape> shapeWhileWaiting;
+    lookup.duringWait = [&] {
+      if (const QCursor* cursor = QGuiApplication::overrideCursor()) shapeWhileWaiting = cursor->shape();
+    };
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    window->getIdButton()->click();
+    ASSERT_EQ(lookup.calls().size(), 1u);
+    EXPECT_EQ(shapeWhileWaiting, Qt::WaitCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(window->statusLabel()->text().isEmpty(), c.answer.has_value());
+  }
 }
 
 // Child: a window whose lookup never ends; the window is closed while it waits.

@@ -2,8 +2,10 @@
 // screen 1200 pixels high): what neither the offscreen platform nor a bare X server shows.
 #include <gtest/gtest.h>
 
+#include <QProcess>
 #include <QScreen>
 #include <cstdlib>
+#include <optional>
 
 #include "window_test_support.h"
 #include "x_display.h"
@@ -26,6 +28,39 @@ TEST(WindowFramed, AtScaleOneAndAHalfTheFrameFitsAScreen1200PixelsHigh) {
   const double ratio = window->devicePixelRatioF();
   EXPECT_NEAR(window->width() * ratio, 600 * 1.5, ratio);
   EXPECT_GE(window->height(), window->minimumHeight());
+}
+
+bool xdotool(const QStringList& steps) { return QProcess::execute("xdotool", steps) == 0; }
+
+// In the X server's pixels, which QT_SCALE_FACTOR makes 1.5 of Qt's.
+QStringList pointAt(QWidget* widget) {
+  const QPoint at = widget->mapToGlobal(widget->rect().center()) * widget->devicePixelRatioF();
+  return {"mousemove", QString::number(at.x()), QString::number(at.y())};
+}
+
+// A lookup started by a real click shows the wait cursor over the window while it waits, and
+// the cursor is the window's own again afterwards.
+TEST(WindowFramed, TheWaitCursorIsOverTheWindowWhileALookupWaits) {
+  using namespace std::chrono_literals;
+  ScriptedLookup lookup(300ms);
+  TestWindow window(lookup.function());
+  ASSERT_TRUE(window.showActive());
+  window->ipEntry()->setText("10.0.0.1");
+  std::optional<Qt::CursorShape> shapeWhileWaiting;
+  QWidget* underPointer = nullptr;
+  lookup.duringWait = [&] {
+    ASSERT_TRUE(xdotool(pointAt(window->qrImage())));
+    QTest::qWait(100);
+    underPointer = QApplication::widgetAt(QCursor::pos());
+    if (const QCursor* cursor = QGuiApplication::overrideCursor()) shapeWhileWaiting = cursor->shape();
+  };
+  ASSERT_TRUE(xdotool(pointAt(window->getIdButton()) + QStringList{"click", "1"}));
+  ASSERT_TRUE(waitUntil([&] { return lookup.calls().size() == 1 && !window->lookupRunning(); }, 10s));
+  ASSERT_NE(underPointer, nullptr);
+  EXPECT_EQ(underPointer->window(), &*window);
+  EXPECT_EQ(shapeWhileWaiting, Qt::WaitCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::widgetAt(QCursor::pos())->cursor().shape(), Qt::ArrowCursor);
 }
 
 }  // namespace
