@@ -27,6 +27,16 @@ std::optional<int> parseMaxPrefix(std::string_view text) {
   return value;
 }
 
+// Whole millimetres for --label-size, strictly decimal like --jobs.
+std::optional<int> parseLabelSize(std::string_view text) {
+  if (text.empty() || text.size() > 3 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  if (value < kSmallestLabelSize || value > kLargestLabelSize) return std::nullopt;
+  return value;
+}
+
 // Seconds as plain decimals ("2", "0.3", "1.25"), to the millisecond, from 0.1 to 60.
 std::optional<std::chrono::milliseconds> parseSeconds(std::string_view text) {
   const std::size_t dot = text.find('.');
@@ -70,6 +80,7 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
   bool sawFormat = false;
   std::string formatName;
   bool sawMax = false;
+  bool sawPage = false, sawLabelSize = false;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -133,7 +144,8 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout", "--format", "--password-file", "--max"};
+    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout", "--format", "--password-file", "--max",
+                                                       "--labels", "--page", "--label-size"};
     if (name == "--password")
       return usageError("--password is not taken: the process list would show it; use --password-file FILE or "
                         "GETID_PASSWORD");
@@ -178,6 +190,22 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       options.discoverMaxPrefix = *prefix;
       sawMax = true;
       sawLookupOption = true;
+    } else if (name == "--labels") {
+      if (!labelFormatOf(pathFromUtf8(*value))) return badValue(name, *value, "a file name ending in .pdf or .svg");
+      if (!labelSheetsAvailable()) return usageError("--labels: labels are not available in this build");
+      options.labels = pathFromUtf8(*value);
+      sawLookupOption = true;
+    } else if (name == "--page") {
+      if (*value != "a4" && *value != "letter") return badValue(name, *value, "one of a4, letter");
+      options.labelSettings.page = *value == "a4" ? PageSize::A4 : PageSize::Letter;
+      sawPage = true;
+      sawLookupOption = true;
+    } else if (name == "--label-size") {
+      const std::optional<int> size = parseLabelSize(*value);
+      if (!size) return badValue(name, *value, "a whole number of millimetres from 15 to 100");
+      options.labelSettings.labelSize = *size;
+      sawLabelSize = true;
+      sawLookupOption = true;
     } else if (name == "--qr") {
       options.qrText = *value;
       sawQr = true;
@@ -200,6 +228,8 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
     return usageError(std::string(options.existingPng == ExistingPng::Overwrite ? "--overwrite" : "--skip-existing") +
                       " needs --save DIR");
   if (sawMax && !options.discover) return usageError("--max needs --discover");
+  if (sawPage && !options.labels) return usageError("--page needs --labels FILE");
+  if (sawLabelSize && !options.labels) return usageError("--label-size needs --labels FILE");
   if (options.discover) {
     if (!options.inputs.empty()) return usageError("--discover takes no addresses");
     return options;
@@ -253,6 +283,12 @@ std::string usageText() {
          "              interface's address; standard error notes each network\n"
          "  --max PREFIXLEN  with --discover: narrow to this prefix length instead of /22,\n"
          "              16 to 32 (--max 16 looks up to 65534 addresses per interface)\n"
+         "  --labels FILE.pdf|FILE.svg  also write printable labels: each found device's QR\n"
+         "              code with its node ID and address under it, in input order, on as\n"
+         "              many pages as they need (SVG: page 2 on in FILE-2.svg, FILE-3.svg ...)\n"
+         "  --page a4|letter  with --labels: the paper (default a4)\n"
+         "  --label-size MM  with --labels: the side of each QR code with its quiet zone,\n"
+         "              15 to 100 millimetres (default 30); the grid follows from it\n"
          "  --qr TEXT --out FILE.png  write the QR code for TEXT, without any device\n"
          "While lookups run, a terminal on standard error shows their progress; at the end\n"
          "standard error gets one line: N found, M failed, K no answer in T s.\n"

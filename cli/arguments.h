@@ -11,6 +11,7 @@
 
 #include "discovery.h"
 #include "error.h"
+#include "label_sheet.h"
 #include "output_format.h"
 #include "save_target.h"
 
@@ -32,6 +33,8 @@ struct CliOptions {
   std::optional<std::chrono::milliseconds> timeout;  // --timeout, each lookup as a whole
   bool discover = false;  // --discover: the private networks of this machine's interfaces
   int discoverMaxPrefix = kDefaultDiscoveryPrefix;  // --max
+  std::optional<std::filesystem::path> labels;  // --labels FILE.pdf|FILE.svg
+  LabelSheetSettings labelSettings;             // --page, --label-size
   // ADDRESS, RANGE or "-", in the order given; expanded later.
   std::vector<std::string> inputs;
   std::string qrText;             // --qr

@@ -71,6 +71,7 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
       ++summary.saveFailed;
       report();
     }
+    if (finished.kind == LookupKind::Found && settings.onFound) settings.onFound(finished.line);
     if (settings.foundOnly && finished.kind != LookupKind::Found) return;
     writeLine(formatLine(settings.format, finished.line));
   });

@@ -22,6 +22,8 @@ struct RunSettings {
   ExistingPng existingPng = ExistingPng::Number;
   int jobs = 16;
   std::optional<std::chrono::milliseconds> lookupLimit;  // --timeout: each lookup as a whole
+  // Each device that gave a node ID, in input order, as its line goes out (for --labels).
+  std::function<void(const LookupLine& line)> onFound;
 };
 
 using RunSummary = ResultTally;

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "address.h"
 #include "arguments.h"
 #include "console.h"
 #include "discovery.h"
 #include "getid_version.h"
 #include "input_list.h"
 #include "interfaces.h"
+#include "label_sheet.h"
 #include "lookup_run.h"
 #include "lookup_time_limit.h"
 #include "node_client.h"
@@ -64,6 +66,31 @@ std::expected<CollectedInputs, Error> discoveredInputs(int maxPrefix) {
   return CollectedInputs{std::move(discovery.addresses), std::move(discovery.notes)};
 }
 
+// The sheets of --labels; standard error names the files, or says why there are none.
+bool writeLabels(const std::filesystem::path& file, const std::vector<Label>& labels,
+                 const LabelSheetSettings& settings, bool quiet) {
+  if (labels.empty()) {
+    if (!quiet) std::fprintf(stderr, "getid-cli: --labels: no device found, no labels written\n");
+    return true;
+  }
+  const auto written = writeLabelSheets(file, labels, settings);
+  if (!written) {
+    std::fprintf(stderr, "getid-cli: --labels: %s\n", written.error().message.c_str());
+    return false;
+  }
+  if (!quiet) {
+    std::string names;
+    for (const auto& path : *written) {
+      const std::u8string name = path.generic_u8string();
+      names += (names.empty() ? "" : ", ") + std::string(name.begin(), name.end());
+    }
+    const std::size_t pages = pagesFor(labelGrid(settings.page, settings.labelSize), labels.size());
+    std::fprintf(stderr, "getid-cli: %zu label%s on %zu page%s: %s\n", labels.size(), labels.size() == 1 ? "" : "s",
+                 pages, pages == 1 ? "" : "s", names.c_str());
+  }
+  return true;
+}
+
 int runLookupMode(const CliOptions& options) {
   useBinaryStandardStreams();
   std::expected<CollectedInputs, Error> inputs = std::unexpected(Error{});
@@ -105,6 +132,11 @@ int runLookupMode(const CliOptions& options) {
   settings.existingPng = options.existingPng;
   settings.jobs = options.jobs;
   settings.lookupLimit = options.timeout;
+  std::vector<Label> labels;
+  if (options.labels)
+    settings.onFound = [&labels](const LookupLine& line) {
+      labels.push_back({line.result->nodeId, std::string(trimWhiteSpace(line.input)), line.result->qrText});
+    };
   const RunSummary summary = runLookups(
       inputs->inputs, settings, lookup,
       [&](const std::string& line) {
@@ -120,10 +152,14 @@ int runLookupMode(const CliOptions& options) {
   progress.clear();
   if (!options.quiet) writeError(summaryText(summary, progress.elapsed()) + "\n");
 
+  bool labelsFailed = false;
+  if (options.labels) labelsFailed = !writeLabels(*options.labels, labels, options.labelSettings, options.quiet);
+
   if (out.failed()) {
     std::fprintf(stderr, "getid-cli: writing the results to standard output failed\n");
     return kExitFailed;
   }
+  if (labelsFailed) return kExitFailed;
   if (options.foundOnly) return summary.found > 0 ? kExitOk : kExitFailed;
   return summary.allSucceeded() ? kExitOk : kExitFailed;
 }

@@ -134,6 +134,9 @@ TEST(Arguments, WrongValuesNameTheOptionAndTheValue) {
       {{"--discover", "10.0.0.1"}, "--discover takes no addresses"},
       {{"--discover", "-"}, "--discover takes no addresses"},
       {{"--discover", "--qr", "ID", "--out", "a.png"}, "--qr takes no addresses and no lookup options"},
+      {{"--labels", "a.png", "10.0.0.1"}, "--labels: 'a.png' is not a file name ending in .pdf or .svg"},
+      {{"--page", "letter", "10.0.0.1"}, "--page needs --labels FILE"},
+      {{"--label-size", "20", "10.0.0.1"}, "--label-size needs --labels FILE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -157,6 +160,24 @@ TEST(Arguments, DiscoverNeedsNoAddressAndTakesItsBound) {
     EXPECT_TRUE(options->inputs.empty());
   }
   EXPECT_FALSE(parse({"10.0.0.1"})->discover);
+}
+
+TEST(Arguments, LabelsTakeAPaperAndASizeOrAreNotInThisBuild) {
+  const auto options = parse({"--labels", "sheet.PDF", "--page", "letter", "--label-size=100", "10.0.0.1"});
+  if (!labelSheetsAvailable()) {
+    ASSERT_FALSE(options);
+    EXPECT_EQ(options.error().message, "--labels: labels are not available in this build");
+    return;
+  }
+  ASSERT_TRUE(options) << options.error().message;
+  EXPECT_EQ(options->labels, std::filesystem::path("sheet.PDF"));
+  EXPECT_EQ(options->labelSettings.page, PageSize::Letter);
+  EXPECT_EQ(options->labelSettings.labelSize, 100);
+  const auto defaults = parse({"--labels=s.svg", "10.0.0.1"});
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->labelSettings.page, PageSize::A4);
+  EXPECT_EQ(defaults->labelSettings.labelSize, 30);
+  EXPECT_FALSE(parse({"10.0.0.1"})->labels);
 }
 
 TEST(Arguments, QrModeHelpAndVersion) {

@@ -1,6 +1,6 @@
 # Pieces of getid-cli: tables of cases, no device.
-foreach(piece arguments address_range discovery input_list output_format ordered_output save_target qr_command
-              result_tally)
+foreach(piece arguments address_range discovery input_list label_layout output_format ordered_output save_target
+              qr_command result_tally)
   getid_test(NAME cli_${piece}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${piece}_test.cpp
              LIBS getid_cli_lib)
 endforeach()
@@ -28,3 +28,20 @@ getid_test(NAME cli_discover_test NETNS TIMEOUT 120
            LIBS getid_core getid_fake_device)
 target_compile_definitions(cli_discover_test PRIVATE GETID_CLI_PATH="$<TARGET_FILE:getid-cli>")
 add_dependencies(cli_discover_test getid-cli)
+
+# Label sheets written, then read back with poppler (pdftoppm, pdftotext), zbarimg and expat.
+if(TARGET PkgConfig::CAIRO)
+  pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
+  getid_test(NAME cli_label_sheet_test TIMEOUT 180
+             SOURCES ${CMAKE_CURRENT_LIST_DIR}/label_sheet_test.cpp ${CMAKE_CURRENT_LIST_DIR}/label_reader.cpp
+             LIBS getid_cli_lib PkgConfig::EXPAT)
+endif()
+# --labels end to end, against fake devices in the test network namespace.
+if(TARGET PkgConfig::CAIRO)
+  getid_test(NAME cli_labels_test NETNS TIMEOUT 180
+             SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_labels_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_process.cpp
+                     ${CMAKE_CURRENT_LIST_DIR}/label_reader.cpp
+             LIBS getid_cli_lib getid_fake_device PkgConfig::EXPAT)
+  target_compile_definitions(cli_labels_test PRIVATE GETID_CLI_PATH="$<TARGET_FILE:getid-cli>")
+  add_dependencies(cli_labels_test getid-cli)
+endif()
