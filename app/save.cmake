@@ -8,6 +8,7 @@ endif()
 add_library(getid_save STATIC
   ${CMAKE_CURRENT_LIST_DIR}/save_action.cpp
   ${CMAKE_CURRENT_LIST_DIR}/save_dialog.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/path_bar.cpp
   ${CMAKE_CURRENT_LIST_DIR}/error_dialog.cpp
   ${dialog_paths_source})
 target_include_directories(getid_save PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -21,6 +21,7 @@
 
 #include "dialog_paths.h"
 #include "error_dialog.h"
+#include "path_bar.h"
 #include "storage.h"
 #include "toolkit_texts.h"
 
@@ -116,6 +117,21 @@ SaveDialog::SaveDialog(QWidget* parent, const QString& proposedName, Preferences
   setWindowTitle(title);
   grid_ = preferences_.getString(kSaveDialogViewKey).value_or("grid") != "list";
 
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(buildTopRow(title));
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(buildPlaces());
+  middle->addLayout(buildFolderView(), 1);
+  layout->addLayout(middle, 1);
+  layout->addLayout(buildBottomRow(proposedName));
+  connectControls();
+
+  setGridView(grid_);
+  openFolder(saveDialogStartFolder());
+  resize(sizeHint().expandedTo(kPanelSize));
+}
+
+QHBoxLayout* SaveDialog::buildTopRow(const QString& title) {
   title_ = new QLabel(title, this);
   title_->setObjectName("title");
   newFolder_ = iconButton(this, QStyle::SP_FileDialogNewFolder, "createFolderButton");
@@ -132,10 +148,14 @@ SaveDialog::SaveDialog(QWidget* parent, const QString& proposedName, Preferences
   top->addWidget(newFolder_);
   top->addWidget(view_);
   top->addWidget(options_);
+  return top;
+}
 
+QListWidget* SaveDialog::buildPlaces() {
   places_ = new QListWidget(this);
   places_->setObjectName("places");
   places_->setMaximumWidth(160);
+  places_->setMinimumWidth(60);
   const QString home = homeFolder();
   auto addPlace = [this](const QString& name, const QString& path) {
     auto* item = new QListWidgetItem(name, places_);
@@ -151,20 +171,24 @@ SaveDialog::SaveDialog(QWidget* parent, const QString& proposedName, Preferences
   if (!home.isEmpty())
     for (const char* name : {"Desktop", "Documents", "Downloads", "Music", "Pictures", "Videos"})
       if (QFileInfo(joined(home, name)).isDir()) addPlace(name, joined(home, name));
+  return places_;
+}
 
-  pathRow_ = new QHBoxLayout;
-  pathRow_->setSpacing(2);
+QVBoxLayout* SaveDialog::buildFolderView() {
+  pathBar_ = new PathBar([this](const QString& folder) { openFolder(folder); }, this);
+  pathBar_->setObjectName("pathBar");
   listing_ = new QListWidget(this);
   listing_->setObjectName("listing");
-  listing_->setMinimumSize(420, 260);
+  // What the listing would like; it scrolls in less, down to a few rows inside a small window.
+  listing_->setMinimumSize(100, 80);
   listing_->setSelectionMode(QAbstractItemView::SingleSelection);
   auto* centre = new QVBoxLayout;
-  centre->addLayout(pathRow_);
+  centre->addWidget(pathBar_);
   centre->addWidget(listing_, 1);
-  auto* middle = new QHBoxLayout;
-  middle->addWidget(places_);
-  middle->addLayout(centre, 1);
+  return centre;
+}
 
+QHBoxLayout* SaveDialog::buildBottomRow(const QString& proposedName) {
   fileName_ = new QLineEdit(proposedName, this);
   fileName_->setObjectName("fileName");
   fileName_->setPlaceholderText(text(ToolkitText::EnterFilename));
@@ -179,12 +203,10 @@ SaveDialog::SaveDialog(QWidget* parent, const QString& proposedName, Preferences
   bottom->addWidget(fileName_, 1);
   bottom->addWidget(cancel_);
   bottom->addWidget(save_);
+  return bottom;
+}
 
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(top);
-  layout->addLayout(middle, 1);
-  layout->addLayout(bottom);
-
+void SaveDialog::connectControls() {
   // Clicks change the listing or the path buttons they came from, so they run after the signal.
   connect(listing_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
     const int row = listing_->row(item);
@@ -219,9 +241,6 @@ SaveDialog::SaveDialog(QWidget* parent, const QString& proposedName, Preferences
   });
   connect(showHidden_, &QAction::toggled, this, &SaveDialog::refresh);
   connect(newFolder_, &QToolButton::clicked, this, &SaveDialog::openCreateFolderForm);
-
-  setGridView(grid_);
-  openFolder(saveDialogStartFolder());
 }
 
 SaveDialog::~SaveDialog() = default;
@@ -238,13 +257,7 @@ QStringList SaveDialog::places() const {
   return names;
 }
 
-QStringList SaveDialog::pathButtons() const {
-  QStringList texts;
-  for (int i = 0; i < pathRow_->count(); ++i)
-    if (auto* button = qobject_cast<QPushButton*>(pathRow_->itemAt(i)->widget()))
-      texts << button->text();
-  return texts;
-}
+QStringList SaveDialog::pathButtons() const { return pathBar_->names(); }
 
 QStringList SaveDialog::listedEntries() const {
   QStringList texts;
@@ -319,15 +332,7 @@ void SaveDialog::refresh() {
 }
 
 void SaveDialog::rebuildPathButtons() {
-  while (QLayoutItem* item = pathRow_->takeAt(0)) {
-    if (QWidget* widget = item->widget()) {
-      widget->hide();
-      widget->deleteLater();  // it may be the button whose click brought us here
-    }
-    delete item;
-  }
   // "/" or a drive such as "C:" first, then one button per folder on the way down.
-  QStringList parts = folder_.split('/', Qt::SkipEmptyParts);
   QString path;
   QStringList names;
   QStringList paths;
@@ -336,22 +341,12 @@ void SaveDialog::rebuildPathButtons() {
     names << "/";
     paths << path;
   }
-  for (const QString& part : parts) {
+  for (const QString& part : folder_.split('/', Qt::SkipEmptyParts)) {
     path = path.isEmpty() ? part + '/' : joined(path, part);
     names << part;
     paths << path;
   }
-  for (qsizetype i = 0; i < names.size(); ++i) {
-    auto* button = new QPushButton(names[i], this);
-    button->setFlat(true);
-    button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, [this, target = paths[i]] {
-      QMetaObject::invokeMethod(this, [this, target] { openFolder(target); },
-                                Qt::QueuedConnection);
-    });
-    pathRow_->addWidget(button);
-  }
-  pathRow_->addStretch();
+  pathBar_->setParts(names, paths);
 }
 
 void SaveDialog::setGridView(bool grid) {

@@ -21,8 +21,11 @@ class QListWidgetItem;
 class QPushButton;
 class QToolButton;
 class QHBoxLayout;
+class QVBoxLayout;
 
 namespace getid {
+
+class PathBar;
 
 // The application's documents folder when it exists and holds at least one entry, else empty.
 QString appFilesFolder();
@@ -75,6 +78,14 @@ class SaveDialog : public QDialog {
 
  private:
   struct Entry;
+  // The least the dialog asks for where there is room: a few rows of the grid.
+  static constexpr QSize kPanelSize{620, 420};
+
+  QHBoxLayout* buildTopRow(const QString& title);
+  QListWidget* buildPlaces();
+  QVBoxLayout* buildFolderView();
+  QHBoxLayout* buildBottomRow(const QString& proposedName);
+  void connectControls();
   void onSave();
   void saveAs(const QString& name);
   void openTarget(const QString& target);
@@ -101,7 +112,7 @@ class SaveDialog : public QDialog {
   QToolButton* options_ = nullptr;
   QAction* showHidden_ = nullptr;
   QListWidget* places_ = nullptr;
-  QHBoxLayout* pathRow_ = nullptr;
+  PathBar* pathBar_ = nullptr;
   QListWidget* listing_ = nullptr;
   QLineEdit* fileName_ = nullptr;
   QPushButton* cancel_ = nullptr;
