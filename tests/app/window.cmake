@@ -35,3 +35,9 @@ getid_test(NAME theme_palette_test
 getid_test(NAME window_wm_test OWN_MAIN
            SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_wm_test.cpp
            LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)
+
+if(NOT WIN32)  # nft and fork
+  getid_test(NAME window_lossy_link_test OWN_MAIN NETNS
+             SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_lossy_link_test.cpp ${window_test_main}
+             LIBS getid_app_lib getid_fake_device Qt6::Test Qt6::GuiPrivate)
+endif()
