@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -109,9 +112,35 @@ QString saveDialogStartFolder() {
   return QDir::rootPath();
 }
 
+// Over the window's content while the panel is open: takes the clicks, the wheel and the
+// hover meant for the controls beneath, and dims them.
+class SaveDialog::Cover : public QWidget {
+ public:
+  explicit Cover(QWidget* window) : QWidget(window) {
+    setObjectName("saveDialogCover");
+    setAttribute(Qt::WA_NoMousePropagation);
+    setFocusPolicy(Qt::NoFocus);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    QColor shade = palette().color(QPalette::Window).darker(160);
+    shade.setAlpha(110);
+    painter.fillRect(rect(), shade);
+  }
+  void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+  void mouseDoubleClickEvent(QMouseEvent* event) override { event->accept(); }
+  void wheelEvent(QWheelEvent* event) override { event->accept(); }
+  void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
+};
+
 SaveDialog::SaveDialog(QWidget* parent, const QString& proposedName, Preferences& preferences,
                        Completion onSaveTarget)
-    : QDialog(parent), preferences_(preferences), onSaveTarget_(std::move(onSaveTarget)) {
+    : QDialog(parent ? parent->window() : nullptr),
+      preferences_(preferences),
+      onSaveTarget_(std::move(onSaveTarget)) {
   setObjectName("saveDialog");
   const QString title = text(ToolkitText::Save) + ' ' + text(ToolkitText::File);
   setWindowTitle(title);
@@ -128,7 +157,10 @@ SaveDialog::SaveDialog(QWidget* parent, const QString& proposedName, Preferences
 
   setGridView(grid_);
   openFolder(saveDialogStartFolder());
-  resize(sizeHint().expandedTo(kPanelSize));
+  if (parentWidget())
+    becomePanel();
+  else
+    resize(sizeHint().expandedTo(kPanelSize));
 }
 
 QHBoxLayout* SaveDialog::buildTopRow(const QString& title) {
@@ -243,7 +275,86 @@ void SaveDialog::connectControls() {
   connect(newFolder_, &QToolButton::clicked, this, &SaveDialog::openCreateFolderForm);
 }
 
-SaveDialog::~SaveDialog() = default;
+// A panel inside the window rather than a window of its own: it can never be larger than the
+// window or lie outside it, and the window's own frame (closing it among others) stays usable.
+void SaveDialog::becomePanel() {
+  QWidget* window = parentWidget();
+  setWindowFlags(Qt::Widget);
+  setAutoFillBackground(true);
+  cover_ = new Cover(window);
+  cover_->hide();
+  window->installEventFilter(this);
+}
+
+// A window has the system's frame; a panel draws its own edge to stand apart from the cover.
+void SaveDialog::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  if (isWindow()) return;
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Mid));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void SaveDialog::placeOverWindow() {
+  QWidget* window = parentWidget();
+  if (!window || !cover_) return;
+  cover_->setGeometry(window->rect());
+  const int margin = std::min(window->width(), window->height()) / 24;
+  const QRect room = window->rect().adjusted(margin, margin, -margin, -margin);
+  const QSize wanted = sizeHint().expandedTo(kPanelSize);
+  QRect panel(QPoint(), wanted.boundedTo(room.size()));
+  panel.moveCenter(room.center());
+  setGeometry(panel);
+}
+
+void SaveDialog::open() {
+  if (isWindow() || !cover_) {
+    QDialog::open();
+    return;
+  }
+  // The window's focus returns where it was when the panel closes.
+  QWidget* focused = QApplication::focusWidget();
+  focusBefore_ = focused && focused->window() == parentWidget()->window() ? focused : nullptr;
+  placeOverWindow();
+  cover_->show();
+  cover_->raise();
+  show();
+  raise();
+}
+
+bool SaveDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
+    placeOverWindow();
+  return QDialog::eventFilter(watched, event);
+}
+
+void SaveDialog::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (isWindow()) return;
+  if (cover_) cover_->hide();
+  if (focusBefore_)
+    focusBefore_->setFocus(Qt::OtherFocusReason);
+  else if (QWidget* window = parentWidget())
+    window->setFocus(Qt::OtherFocusReason);  // as before: no control has the focus
+}
+
+// Tab and Shift+Tab go round the panel's own controls, never to the window's beneath it.
+bool SaveDialog::focusNextPrevChild(bool next) {
+  if (isWindow()) return QDialog::focusNextPrevChild(next);
+  QWidget* from = focusWidget() ? focusWidget() : this;
+  QWidget* candidate = from;
+  do {
+    candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+    if (candidate != this && isAncestorOf(candidate) && candidate->isVisibleTo(this) &&
+        candidate->isEnabled() && (candidate->focusPolicy() & Qt::TabFocus)) {
+      candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+      return true;
+    }
+  } while (candidate != from);
+  return false;
+}
+
+SaveDialog::~SaveDialog() { delete cover_; }
 
 void SaveDialog::openFolder(const QString& folder) {
   folder_ = QDir::cleanPath(QDir(folder).absolutePath());

@@ -1,8 +1,10 @@
 #pragma once
-// Our own modal save dialog: it starts in a folder chosen by fixed rules, lists folders and
+// Our own modal save dialog, a panel over the window's content (a window of its own only when
+// it has no parent): it starts in a folder chosen by fixed rules, lists folders and
 // files by code point, checks the typed name against what exists, and hands the opened file (or
 // the reason it could not be opened, or nothing on cancel) to its completion exactly once.
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -65,6 +67,9 @@ class SaveDialog : public QDialog {
   QListWidget* placesList() const { return places_; }
   QLabel* titleLabel() const { return title_; }
 
+  // Shows the panel over the window, which it covers until it closes.
+  void open() override;
+
   // The create-folder form's step: an empty name does nothing; false when creation failed
   // (the error dialog is then open).
   bool createFolder(const QString& name);
@@ -75,9 +80,14 @@ class SaveDialog : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   struct Entry;
+  class Cover;
   // The least the dialog asks for where there is room: a few rows of the grid.
   static constexpr QSize kPanelSize{620, 420};
 
@@ -86,6 +96,8 @@ class SaveDialog : public QDialog {
   QVBoxLayout* buildFolderView();
   QHBoxLayout* buildBottomRow(const QString& proposedName);
   void connectControls();
+  void becomePanel();
+  void placeOverWindow();
   void onSave();
   void saveAs(const QString& name);
   void openTarget(const QString& target);
@@ -113,6 +125,8 @@ class SaveDialog : public QDialog {
   QAction* showHidden_ = nullptr;
   QListWidget* places_ = nullptr;
   PathBar* pathBar_ = nullptr;
+  QPointer<Cover> cover_;  // while a panel; the window's child, deleted with the panel
+  QPointer<QWidget> focusBefore_;
   QListWidget* listing_ = nullptr;
   QLineEdit* fileName_ = nullptr;
   QPushButton* cancel_ = nullptr;

@@ -34,7 +34,10 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 // folder (so the dialog starts there) and the storage folder lies outside it.
 class SaveActionTest : public ::testing::Test {
  protected:
-  void SetUp() override { window.show(); }
+  void SetUp() override {
+    window.resize(600, 500);  // the dialog is a panel inside it
+    window.show();
+  }
   void TearDown() override {
     for (auto* message : test::visible<MessageDialog>()) message->reject();
     for (auto* dialog : test::visible<SaveDialog>()) dialog->reject();
@@ -84,7 +87,14 @@ TEST_F(SaveActionTest, ConfirmingWritesTheImageUnderTheProposedNameAndShowsNothi
   showQrCodeFor("N1-abcdef");
   SaveDialog* dialog = press();
   ASSERT_NE(dialog, nullptr);
-  EXPECT_TRUE(dialog->isModal());
+  // A panel over the window, whose controls it covers: a click there meets the cover.
+  EXPECT_FALSE(dialog->isWindow());
+  EXPECT_TRUE(window.rect().contains(dialog->geometry()));
+  ASSERT_EQ(statusLabel->geometry().topLeft(), QPoint(0, 0));
+  QWidget* atLabel = QApplication::widgetAt(window.mapToGlobal(QPoint(1, 1)));
+  ASSERT_NE(atLabel, nullptr);
+  EXPECT_NE(atLabel, statusLabel);
+  EXPECT_FALSE(dialog->isAncestorOf(atLabel));
   EXPECT_EQ(dialog->fileNameField()->text(), "N1-abcdef.png");
   EXPECT_EQ(dialog->currentFolder(), QString::fromStdString(home.path().string()));
   dialog->saveButton()->click();

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QProcess>
+#include <QTimer>
 #include <QPushButton>
 #include <QToolButton>
 #include <algorithm>
@@ -157,6 +159,132 @@ TEST_F(SaveAfterLookups, ALookupThatFailsAtTheQrStepLeavesTheNameWithTheImageItB
     expectSavedCode(home.path() / "EARLIER-123456.png", "EARLIER-123456");
     fs::remove(home.path() / "EARLIER-123456.png");
   }
+}
+
+// A folder twelve levels below the home folder, each with a long name.
+fs::path deepFolder(const fs::path& home) {
+  fs::path folder = home;
+  for (int level = 0; level < 12; ++level)
+    folder /= "a folder with a rather long name " + std::to_string(level);
+  fs::create_directories(folder);
+  return folder;
+}
+
+QString q(const fs::path& path) { return QString::fromStdU16String(path.generic_u16string()); }
+
+// The dialog is a panel inside the window: in the window at its start size and at its
+// smallest, with a deep folder open, its buttons stay inside the window and its path buttons
+// keep to its width, the last one (the folder itself) always shown.
+TEST_F(SaveAfterLookups, TheDialogIsAPanelInsideTheWindowWithItsButtonsInSightForADeepFolder) {
+  lookUp("10.0.0.1", device::DeviceIdentity{"X", "PANEL-123456"});
+  const fs::path deep = deepFolder(home.path());
+  struct Case {
+    const char* name;
+    bool smallest;
+  };
+  for (const Case& c : {Case{"start size", false}, Case{"smallest window", true}}) {
+    SCOPED_TRACE(c.name);
+    if (c.smallest) {
+      window->resize(window->minimumSize());
+      ASSERT_TRUE(waitUntil([&] { return window->size() == window->minimumSize(); }));
+    }
+    window->saveButton()->click();
+    SaveDialog* dialog = onlySaveDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->openFolder(q(deep));
+    settle();
+    EXPECT_FALSE(dialog->isWindow());
+    EXPECT_EQ(dialog->window(), &*window);
+    const QRect inside = window->rect();
+    for (QWidget* button : {static_cast<QWidget*>(dialog->saveButton()),
+                            static_cast<QWidget*>(dialog->cancelButton()),
+                            static_cast<QWidget*>(dialog->fileNameField())}) {
+      SCOPED_TRACE(button->objectName().toStdString());
+      EXPECT_TRUE(button->isVisible());
+      const QRect at(button->mapTo(&*window, QPoint()), button->size());
+      EXPECT_TRUE(inside.contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x"
+                                       << at.height() << " in " << inside.width() << "x" << inside.height();
+    }
+    ASSERT_GT(dialog->pathButtons().size(), 12);
+    EXPECT_EQ(dialog->pathButtons().back(), "a folder with a rather long name 11");
+    auto* bar = dialog->findChild<QWidget*>("pathBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_LE(bar->width(), dialog->width());
+    QPushButton* last = nullptr;
+    for (auto* button : bar->findChildren<QPushButton*>())
+      if (button->isVisible()) {
+        EXPECT_LE(button->geometry().right(), bar->width());
+        if (!last || button->x() > last->x()) last = button;
+      }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->toolTip(), q(deep));
+    dialog->reject();
+    settle();
+  }
+}
+
+// The panel keeps the dialog's keys: Tab goes round its own controls only, Escape cancels, and
+// the focus goes back where it was.
+TEST_F(SaveAfterLookups, ThePanelKeepsTheFocusAmongItsControlsAndEscapeGivesItBack) {
+  lookUp("10.0.0.1", device::DeviceIdentity{"X", "PANEL-123456"});
+  window->saveButton()->setFocus();
+  window->saveButton()->click();
+  SaveDialog* dialog = onlySaveDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == dialog->fileNameField(); }));
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "Tab" : "Shift+Tab");
+    std::vector<QWidget*> visited;
+    for (int press = 0; press < 20; ++press) {
+      systemKey(&*window, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                forward ? Qt::NoModifier : Qt::ShiftModifier);
+      QCoreApplication::processEvents();
+      QWidget* focused = QApplication::focusWidget();
+      ASSERT_NE(focused, nullptr);
+      EXPECT_TRUE(dialog->isAncestorOf(focused)) << focused->metaObject()->className();
+      visited.push_back(focused);
+    }
+    EXPECT_NE(std::find(visited.begin(), visited.end(), dialog->saveButton()), visited.end());
+    EXPECT_NE(std::find(visited.begin(), visited.end(), dialog->fileNameField()), visited.end());
+  }
+  dialog->fileNameField()->setFocus();
+  systemKey(&*window, Qt::Key_Escape);
+  settle();
+  EXPECT_TRUE(visible<SaveDialog>().empty());
+  EXPECT_EQ(QApplication::focusWidget(), window->saveButton());
+  EXPECT_TRUE(fs::is_empty(home.path()));
+}
+
+// Child: the window with the save panel open is closed.
+int closeWithSavePanel(int argc, char** argv) {
+  if (argc < 4) return 2;
+  const fs::path folder = argv[3];
+  ScopedEnv homeEnv{kHomeVariable, folder.string()};
+  PreferencesStore store(folder / "preferences.json");
+  Answers answers;
+  LookupWindow window(store, answers.function(), folder / "settings.json");
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return 4;
+  window.ipEntry()->setText("10.0.0.1");
+  window.getIdButton()->click();
+  window.saveButton()->click();
+  if (!onlySaveDialog()) return 5;
+  QTimer::singleShot(100, [&] { QWindowSystemInterface::handleCloseEvent(window.windowHandle()); });
+  QTimer::singleShot(10000, [] { QCoreApplication::exit(3); });  // the close did not end it
+  return QApplication::exec();
+}
+const bool closeWithSavePanelRegistered = registerChildMode("close-with-save-panel", closeWithSavePanel);
+
+TEST(SavePanelClose, ClosingTheWindowWithThePanelOpenEndsTheProgramWithStatusZero) {
+  ASSERT_TRUE(closeWithSavePanelRegistered);
+  TempDir folder;
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(),
+              {"--child", "close-with-save-panel", QString::fromStdString(folder.path().string())});
+  ASSERT_TRUE(child.waitForFinished(20000));
+  EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(child.exitCode(), 0);
 }
 
 TEST(SaveViewAcrossRuns, TheWindowsPreferencesFileCarriesTheViewChoiceToTheNextRun) {

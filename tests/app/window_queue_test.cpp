@@ -9,12 +9,19 @@
 #include <optional>
 #include <sstream>
 
+#include "save_dialog.h"
 #include "window_test_support.h"
 
 namespace getid::test {
 namespace {
 
 using namespace std::chrono_literals;
+
+SaveDialog* openSaveDialog() {
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* dialog = qobject_cast<SaveDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
 
 class WindowQueue : public ::testing::Test {
  protected:
@@ -106,18 +113,18 @@ TEST_F(WindowQueue, WindowIsResizedAndRedrawnWhileInputWaits) {
 
 TEST_F(WindowQueue, SaveClickedDuringALookupOpensTheDialogAfterItOnThatLookupsResult) {
   bool dialogWhileWaiting = true;
-  lookup.duringWait = [&] { dialogWhileWaiting = QApplication::activeModalWidget() != nullptr; };
+  lookup.duringWait = [&] { dialogWhileWaiting = openSaveDialog() != nullptr; };
   systemClick(window->getIdButton());
   systemClick(window->saveButton());
-  systemClick(window->getIdButton());  // blocked by the dialog by the time it is replayed
-  QWidget* dialog = nullptr;
-  ASSERT_TRUE(waitUntil([&] { return (dialog = QApplication::activeModalWidget()) != nullptr; }));
+  systemClick(window->getIdButton());  // covered by the dialog by the time it is replayed
+  SaveDialog* dialog = nullptr;
+  ASSERT_TRUE(waitUntil([&] { return (dialog = openSaveDialog()) != nullptr; }));
   EXPECT_FALSE(dialogWhileWaiting);
   QTest::qWait(100);
   EXPECT_EQ(lookup.calls().size(), 1u);
   ASSERT_NE(window->qrImage()->image(), nullptr);  // the dialog has that lookup's code to save
   EXPECT_EQ(window->lastNodeId(), "N1234567");
-  dialog->close();
+  dialog->reject();
 }
 
 // The wait cursor shows while a lookup waits and is gone after it, whether the device answered

@@ -1,12 +1,16 @@
 // The window as a window manager frames it (Xvfb with openbox, at QT_SCALE_FACTOR=1.5 on a
-// screen 1200 pixels high): what neither the offscreen platform nor a bare X server shows.
+// screen 1200 pixels high): what neither the offscreen platform nor a bare X server shows. The
+// save dialog's panel, the wait cursor and the start size bound are checked here as a user
+// would see them.
 #include <gtest/gtest.h>
 
 #include <QProcess>
 #include <QScreen>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
+#include "save_dialog.h"
 #include "window_test_support.h"
 #include "x_display.h"
 
@@ -61,6 +65,46 @@ TEST(WindowFramed, TheWaitCursorIsOverTheWindowWhileALookupWaits) {
   EXPECT_EQ(shapeWhileWaiting, Qt::WaitCursor);
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(QApplication::widgetAt(QCursor::pos())->cursor().shape(), Qt::ArrowCursor);
+}
+
+SaveDialog* openSaveDialog() {
+  for (QWidget* widget : QApplication::allWidgets())
+    if (auto* dialog = qobject_cast<SaveDialog*>(widget); dialog && dialog->isVisible()) return dialog;
+  return nullptr;
+}
+
+// With a deep folder open, the save dialog's buttons lie inside the framed window on screen.
+TEST(WindowFramed, TheSavePanelsButtonsLieInsideTheWindowWithADeepFolderOpen) {
+  TempDir home;
+  ScopedEnv homeEnv{"HOME", home.path().string()};
+  std::filesystem::path deep = home.path();
+  for (int level = 0; level < 12; ++level)
+    deep /= "a folder with a rather long name " + std::to_string(level);
+  std::filesystem::create_directories(deep);
+
+  ScriptedLookup lookup;
+  TestWindow window(lookup.function());
+  ASSERT_TRUE(window.showActive());
+  const QRect available = window->screen()->availableGeometry();
+  ASSERT_TRUE(waitUntil([&] { return available.contains(window->frameGeometry()); }));
+  window->ipEntry()->setText("10.0.0.1");
+  window->getIdButton()->click();
+  ASSERT_NE(window->qrImage()->image(), nullptr);
+  window->saveButton()->click();
+  SaveDialog* dialog = openSaveDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->openFolder(QString::fromStdString(deep.string()));
+  QTest::qWait(100);
+  const QRect client = window->geometry();  // on the screen, inside the frame
+  for (QWidget* control : {static_cast<QWidget*>(dialog->saveButton()),
+                           static_cast<QWidget*>(dialog->cancelButton())}) {
+    SCOPED_TRACE(control->objectName().toStdString());
+    EXPECT_TRUE(control->isVisible());
+    const QRect onScreen(control->mapToGlobal(QPoint()), control->size());
+    EXPECT_TRUE(client.contains(onScreen));
+    EXPECT_TRUE(available.contains(onScreen));
+  }
+  dialog->reject();
 }
 
 }  // namespace
