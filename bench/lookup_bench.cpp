@@ -5,12 +5,20 @@
 //                    connection cache both reuse them across lookups.
 //   new connection:  the device answers "Connection: close" and closes, so each request of
 //                    both clients opens a connection of its own.
+// The ratios come from a paired run: lookups of the two clients alternate, in random order
+// within each pair, and each is timed on its own (wall and thread CPU time). On a shared machine
+// both then meet the same slow moments, which separate benchmarks of a few seconds each do not.
+#include <time.h>
 #include <curl/curl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
+#include <chrono>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "fake_device.h"
 #include "node_client.h"
@@ -133,6 +141,58 @@ void libcurl(benchmark::State& state, const FakeDevice* device) {
   countConnections(state, *device, before);
 }
 
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+// Each iteration is one lookup of each client; the counters are the medians over all of them
+// (the CPU time is the calling thread's: both clients do all their work there).
+void paired(benchmark::State& state, const FakeDevice* device) {
+  const std::string address = device->address();
+  const std::string base = device->baseUrl();
+  getid::device::GetIdOptions options;
+  options.password = kPassword;
+  const std::unique_ptr<CURLSH, CurlShareFree> share(curl_share_init());
+  curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  std::vector<double> oursWall, oursCpu, curlWall, curlCpu;
+  std::minstd_rand order(7);
+  std::string nodeId;
+  auto timed = [](std::vector<double>& wall, std::vector<double>& cpu, auto&& lookup) {
+    const double cpuStart = threadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    const bool ok = lookup();
+    wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    cpu.push_back(threadCpuSeconds() - cpuStart);
+    return ok;
+  };
+  auto runOurs = [&] {
+    return timed(oursWall, oursCpu, [&] {
+      const auto result = getid::device::getId(address, options);
+      return result && result->nodeId == kNodeId;
+    });
+  };
+  auto runCurl = [&] {
+    return timed(curlWall, curlCpu,
+                 [&] { return curlLookup(base, share.get(), nodeId) && nodeId == kNodeId; });
+  };
+  for (auto _ : state) {
+    const bool oursFirst = order() & 1;
+    if (!(oursFirst ? runOurs() && runCurl() : runCurl() && runOurs()))
+      return state.SkipWithError("a lookup failed");
+  }
+  state.counters["ours_wall"] = median(oursWall);
+  state.counters["ours_cpu"] = median(oursCpu);
+  state.counters["libcurl_wall"] = median(curlWall);
+  state.counters["libcurl_cpu"] = median(curlCpu);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,15 +217,24 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark((base + "/libcurl").c_str(), libcurl, c.device)
         ->UseRealTime()
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((base + "/paired").c_str(), paired, c.device)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
   }
 
   getid::bench::RunRecorder recorder;
   getid::bench::runBenchmarks(argc, argv, recorder);
   for (const Case& c : cases) {
     const std::string base = std::string("lookup/") + c.name;
-    getid::bench::printRatio(std::string("lookup, ") + c.name + " (getId / libcurl)",
-                             recorder.seconds(base + "/ours"), recorder.seconds(base + "/libcurl"),
-                             getid::bench::Unit::Seconds, getid::bench::atMost(1.0));
+    const std::string paired = base + "/paired";
+    getid::bench::printRatio(std::string("lookup, ") + c.name + ", wall (getId / libcurl)",
+                             recorder.counter(paired, "ours_wall"),
+                             recorder.counter(paired, "libcurl_wall"), getid::bench::Unit::Seconds,
+                             getid::bench::atMost(0.95));
+    getid::bench::printRatio(std::string("lookup, ") + c.name + ", CPU (getId / libcurl)",
+                             recorder.counter(paired, "ours_cpu"),
+                             recorder.counter(paired, "libcurl_cpu"), getid::bench::Unit::Seconds,
+                             getid::bench::atMost(0.95));
   }
   curl_global_cleanup();
 }
