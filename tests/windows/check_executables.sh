@@ -21,7 +21,7 @@ check() {  # check NAME CONDITION-COMMAND... ; prints ok/FAILED
 }
 
 # The DLLs every Windows 10 and 11 has (API sets included); anything else would have to ship.
-system_dlls='^(advapi32|authz|bcrypt|comctl32|comdlg32|crypt32|d3d9|d3d11|d3d12|dwmapi|dwrite|dxgi|gdi32|imm32|kernel32|msvcrt|netapi32|ole32|oleaut32|setupapi|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|mswsock|wtsapi32|api-ms-win-[a-z0-9-]+)\.dll$'
+system_dlls='^(advapi32|authz|bcrypt|comctl32|comdlg32|crypt32|d3d9|d3d11|d3d12|dwmapi|dwrite|dxgi|gdi32|imm32|iphlpapi|kernel32|msvcrt|netapi32|ole32|oleaut32|setupapi|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm|ws2_32|mswsock|wtsapi32|api-ms-win-[a-z0-9-]+)\.dll$'
 
 imports_only_system() {  # imports_only_system EXE
   local dlls foreign
