@@ -9,20 +9,9 @@
 #include <cstdio>
 
 #include "console.h"
+#include "wide_text_windows.h"
 
 namespace getid::cli {
-namespace {
-
-std::string toUtf8(const wchar_t* text) {
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-  utf8.pop_back();  // the terminating NUL
-  return utf8;
-}
-
-}  // namespace
 
 std::vector<std::string> utf8Arguments(int argc, char** argv) {
   int count = 0;

@@ -8,21 +8,9 @@
 #include <vector>
 
 #include "interfaces.h"
+#include "wide_text_windows.h"
 
 namespace getid::cli {
-namespace {
-
-std::string toUtf8(const wchar_t* text) {
-  if (!text) return {};
-  const int size = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 1) return {};
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8.data(), size, nullptr, nullptr);
-  utf8.pop_back();  // the terminating NUL
-  return utf8;
-}
-
-}  // namespace
 
 std::expected<std::vector<InterfaceAddress>, Error> interfaceAddresses() {
   constexpr ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;

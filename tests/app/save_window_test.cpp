@@ -287,6 +287,18 @@ TEST(SavePanelClose, ClosingTheWindowWithThePanelOpenEndsTheProgramWithStatusZer
   EXPECT_EQ(child.exitCode(), 0);
 }
 
+// Shows the window and runs one lookup that gets a QR code, so that Save has an image.
+::testing::AssertionResult showWithAQrCode(LookupWindow& window, Answers& answers) {
+  window.show();
+  if (!QTest::qWaitForWindowExposed(&window)) return ::testing::AssertionFailure() << "not shown";
+  answers.push(device::DeviceIdentity{"X", "VIEW-123456"});
+  window.ipEntry()->setText("10.0.0.1");
+  window.getIdButton()->click();
+  if (!waitUntil([&] { return !window.lookupRunning(); }))
+    return ::testing::AssertionFailure() << "the lookup did not end";
+  return ::testing::AssertionSuccess();
+}
+
 TEST(SaveViewAcrossRuns, TheWindowsPreferencesFileCarriesTheViewChoiceToTheNextRun) {
   TempDir folder, home, data;
   ScopedEnv homeEnv{kHomeVariable, home.path().string()};
@@ -297,12 +309,7 @@ TEST(SaveViewAcrossRuns, TheWindowsPreferencesFileCarriesTheViewChoiceToTheNextR
     SCOPED_TRACE(gridExpected ? "first run" : "later run");
     PreferencesStore store(file);
     LookupWindow window(store, answers.function(), folder.path() / "settings.json");
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    answers.push(device::DeviceIdentity{"X", "VIEW-123456"});
-    window.ipEntry()->setText("10.0.0.1");
-    window.getIdButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !window.lookupRunning(); }));
+    ASSERT_TRUE(showWithAQrCode(window, answers));
     for (int dialogs = 0; dialogs < 2; ++dialogs) {  // every dialog of the run, not just the first
       window.saveButton()->click();
       SaveDialog* dialog = onlySaveDialog();
@@ -325,12 +332,7 @@ TEST(SaveViewAcrossRuns, TheViewChosenInThisRunSurvivesAnotherProgramReplacingTh
   Answers answers;
   PreferencesStore store(file);
   LookupWindow window(store, answers.function(), folder.path() / "settings.json");
-  window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-  answers.push(device::DeviceIdentity{"X", "VIEW-123456"});
-  window.ipEntry()->setText("10.0.0.1");
-  window.getIdButton()->click();
-  ASSERT_TRUE(waitUntil([&] { return !window.lookupRunning(); }));
+  ASSERT_TRUE(showWithAQrCode(window, answers));
   window.saveButton()->click();
   SaveDialog* dialog = onlySaveDialog();
   ASSERT_NE(dialog, nullptr);
