@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <boost/asio/steady_timer.hpp>
 
+#include "dialer.h"
 #include "socket_peek.h"
 
 namespace getid::device {
@@ -85,6 +86,10 @@ void ConnectionPool::put(std::shared_ptr<Connection> connection) {
   if (idle_.size() >= limits_.idleInAll) {
     idle_.front().connection->close();
     release(idle_.begin());
+  }
+  if (!connection->keepAlive) {
+    enableKeepAlive(connection->socket());
+    connection->keepAlive = true;
   }
   auto timer = std::make_unique<boost::asio::steady_timer>(executor_, limits_.idleTimeout);
   idle_.push_back(Idle{nextId_++, std::move(connection), std::move(timer)});

@@ -56,7 +56,6 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> dial(const std::st
     co_return std::unexpected("connect: no answer within " +
                               std::to_string(kConnectLimit.count()) + " seconds");
   if (ec) co_return std::unexpected("connect: " + causeOf(ec));
-  enableKeepAlive(connection->socket());
   co_return connection;
 }
 

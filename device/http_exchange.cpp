@@ -63,12 +63,16 @@ Response::Response(Url url, ResponseHead head, BodyFraming framing, bool reusabl
       head_(std::move(head)),
       framing_(framing),
       reusable_(reusable && framing.kind != BodyFraming::Kind::UntilClose),
+      closeAnnounced_(!reusable),
       connection_(std::move(connection)),
       pending_(std::move(bodyStart)),
       remaining_(framing.length),
       ended_(framing.kind == BodyFraming::Kind::Empty) {
   // Bytes beyond an empty body are not ours to read as the next response.
-  if (ended_ && !pending_.empty()) reusable_ = false;
+  if (ended_ && !pending_.empty()) {
+    reusable_ = false;
+    overrun_ = true;
+  }
 }
 
 Response::~Response() {
@@ -96,6 +100,7 @@ std::expected<std::string_view, std::string> Response::consume(std::string_view 
     auto fed = chunked_.feed(raw, out, maxBytes);
     if (!fed) {
       reusable_ = false;
+      overrun_ = true;
       return std::unexpected(fed.error());
     }
     used = *fed;
@@ -106,7 +111,10 @@ std::expected<std::string_view, std::string> Response::consume(std::string_view 
   }
   raw.remove_prefix(used);
   // Bytes after the end of the body would be taken for the next response.
-  if (ended_ && !raw.empty()) reusable_ = false;
+  if (ended_ && !raw.empty()) {
+    reusable_ = false;
+    overrun_ = true;
+  }
   return raw;
 }
 
@@ -136,6 +144,7 @@ Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadl
     if (deadline.expired()) co_return std::unexpected(std::string(kDeadlineReadingBody));
     if (ec == asio::error::eof && framing_.kind == BodyFraming::Kind::UntilClose) {
       ended_ = true;
+      connection_->markPeerClosing();
       break;
     }
     if (ec) {
@@ -157,6 +166,7 @@ void Response::release(ConnectionPool& pool) {
     connection->reused = false;
     pool.put(std::move(connection));
   } else {
+    if (ended_ && closeAnnounced_ && !overrun_) connection->markPeerClosing();
     connection->close();
   }
 }

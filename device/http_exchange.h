@@ -55,6 +55,8 @@ class Response {
   ResponseHead head_;
   BodyFraming framing_;
   bool reusable_;
+  bool closeAnnounced_;   // the head says the device closes after it
+  bool overrun_ = false;  // bytes arrived that are not this body's
   std::shared_ptr<Connection> connection_;
   std::string pending_;  // body bytes that arrived with the head
   std::uint64_t remaining_ = 0;

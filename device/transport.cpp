@@ -86,7 +86,7 @@ Task<std::tuple<ErrorCode, std::size_t>> Connection::write(asio::const_buffer bu
 
 void Connection::close() {
   ErrorCode ignored;
-  socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  if (!peerClosing_) socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket().close(ignored);
 }
 

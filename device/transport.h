@@ -35,13 +35,19 @@ class Connection {
   Task<std::tuple<ErrorCode, std::size_t>> write(boost::asio::const_buffer buffer);
   void close();
 
-  std::string poolKey;  // which requests may reuse it (see ConnectionPool)
-  bool reused = false;  // taken from the pool for the current request
+  // Skips the shutdown before the close, which has nothing left to say: the device has closed
+  // its side or said it would, and everything it sent has been read.
+  void markPeerClosing() { peerClosing_ = true; }
+
+  std::string poolKey;     // which requests may reuse it (see ConnectionPool)
+  bool reused = false;     // taken from the pool for the current request
+  bool keepAlive = false;  // TCP keep-alive set (see enableKeepAlive)
 
  private:
   struct Tls;
   boost::asio::ip::tcp::socket socket_;
   std::unique_ptr<Tls> tls_;
+  bool peerClosing_ = false;
 };
 
 // Lower-case cause for a socket error: "EOF", "connection refused", "connection reset by peer".
