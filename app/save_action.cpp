@@ -41,9 +41,11 @@ void SaveAction::onSaveTarget(std::optional<SaveFile> writer, std::optional<Erro
   if (!writer) return;
   // The image is read now, at confirmation, not when the button was pressed.
   const IndexedImage* image = image_();
-  if (!image) return;  // writer closes on return
-  if (auto written = writePng(*image, *writer); !written) showErrorDialog(window_, written.error());
-  writer->close();
+  if (!image) return;  // the writer, never closed, leaves the old file
+  // The file takes its name at close, so a failed rename is a failed save too.
+  auto written = writePng(*image, *writer);
+  if (written) written = writer->close();
+  if (!written) showErrorDialog(window_, written.error());
 }
 
 }  // namespace getid

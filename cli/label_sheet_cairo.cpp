@@ -132,8 +132,8 @@ std::expected<void, Error> writeBytes(const std::filesystem::path& path, const s
   auto file = SaveFile::open(path);
   if (!file) return std::unexpected(file.error());
   auto written = file->write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  file->close();
-  return written;
+  auto closed = file->close();
+  return written ? closed : written;
 }
 
 // Page 2 of labels.svg is labels-2.svg, in the same folder.

@@ -11,8 +11,8 @@ std::expected<void, Error> writeQrPng(std::string_view qrText, const std::filesy
   auto file = SaveFile::open(out);
   if (!file) return std::unexpected(file.error());
   auto written = writePng(*image, *file);
-  file->close();
-  return written;
+  auto closed = file->close();
+  return written ? closed : written;
 }
 
 }  // namespace getid::cli

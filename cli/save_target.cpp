@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <cstdio>
-#include <random>
 
 #include "file_descriptor.h"
 #include "png_writer.h"
@@ -28,11 +26,8 @@ std::unexpected<Error> failure(std::string_view operation, const fs::path& path,
 
 // A hidden name of our own in the folder, created exclusively so a concurrent run never shares it.
 std::expected<fs::path, Error> createTemporaryFile(const fs::path& folder) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char name[40];
-    std::snprintf(name, sizeof name, ".getid-%016llx.part", static_cast<unsigned long long>(random()));
-    const fs::path path = folder / name;
+    const fs::path path = folder / temporaryFileName();
     if (createExclusively(path)) return path;
     if (errno != EEXIST)
       return std::unexpected(Error{"open " + displayPath(path) + ": " + std::strerror(errno)});
@@ -40,12 +35,13 @@ std::expected<fs::path, Error> createTemporaryFile(const fs::path& folder) {
   return std::unexpected(Error{"open " + displayPath(folder) + ": " + std::strerror(EEXIST)});
 }
 
+// In place: the temporary file is already the step before the final name.
 std::expected<void, Error> writeWhole(const fs::path& path, std::string_view png) {
-  auto file = SaveFile::open(path);
+  auto file = SaveFile::openInPlace(path);
   if (!file) return std::unexpected(file.error());
   auto written = file->write({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
-  file->close();
-  return written;
+  auto closed = file->close();
+  return written ? closed : written;
 }
 
 bool hardLinksUnsupported(const std::error_code& ec) {

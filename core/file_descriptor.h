@@ -10,13 +10,22 @@ namespace getid {
 // Read-write, created when missing, truncated; permission bits 0666 (umask applies). -1 on failure.
 int openForSave(const std::filesystem::path& path);
 
-// Write-only, created, failing with EEXIST when the name is taken; closed at once, so only the
-// empty file remains. False on failure.
+// Read-write, created, failing with EEXIST when the name is taken; permission bits 0666 (umask
+// applies). -1 on failure.
+int openExclusively(const std::filesystem::path& path);
+
+// openExclusively, closed at once, so only the empty file remains. False on failure.
 bool createExclusively(const std::filesystem::path& path);
+
+// Gives the open file the permission bits of `original`; nothing to copy on Windows.
+bool copyPermissionBits(const std::filesystem::path& original, int fd);
 
 // Writes some of the bytes; the count written, or -1.
 long writeSome(int fd, const std::uint8_t* data, std::size_t length);
 
-void closeFile(int fd);
+// Hands the written bytes to the disk, so a full disk or a failing device says so here at the latest.
+bool flushFile(int fd);
+
+bool closeFile(int fd);
 
 }  // namespace getid

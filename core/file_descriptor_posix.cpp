@@ -1,5 +1,6 @@
 // POSIX file descriptors; interrupted calls are repeated.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -7,29 +8,48 @@
 #include "file_descriptor.h"
 
 namespace getid {
+namespace {
 
-int openForSave(const std::filesystem::path& path) {
+int openWith(const std::filesystem::path& path, int flags) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
 
+}  // namespace
+
+int openForSave(const std::filesystem::path& path) { return openWith(path, O_RDWR | O_CREAT | O_TRUNC); }
+
+int openExclusively(const std::filesystem::path& path) { return openWith(path, O_RDWR | O_CREAT | O_EXCL); }
+
 bool createExclusively(const std::filesystem::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = openExclusively(path);
   if (fd < 0) return false;
   ::close(fd);
   return true;
+}
+
+bool copyPermissionBits(const std::filesystem::path& original, int fd) {
+  struct stat status {};
+  if (::stat(original.c_str(), &status) != 0) return false;
+  return ::fchmod(fd, status.st_mode & 07777) == 0;
 }
 
 long writeSome(int fd, const std::uint8_t* data, std::size_t length) {
   return ::write(fd, data, length);
 }
 
-void closeFile(int fd) { ::close(fd); }
+bool flushFile(int fd) {
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  return rc == 0;
+}
+
+// Not repeated on EINTR: Linux has released the descriptor by then.
+bool closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR; }
 
 }  // namespace getid

@@ -11,12 +11,19 @@ int openForSave(const std::filesystem::path& path) {
   return ::_wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
+int openExclusively(const std::filesystem::path& path) {
+  return ::_wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+}
+
 bool createExclusively(const std::filesystem::path& path) {
-  const int fd = ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  const int fd = openExclusively(path);
   if (fd < 0) return false;
   ::_close(fd);
   return true;
 }
+
+// Windows files have no permission bits to carry over; the replacement is writable as a new file is.
+bool copyPermissionBits(const std::filesystem::path&, int) { return true; }
 
 long writeSome(int fd, const std::uint8_t* data, std::size_t length) {
   // _write takes an unsigned count.
@@ -24,6 +31,8 @@ long writeSome(int fd, const std::uint8_t* data, std::size_t length) {
   return ::_write(fd, data, chunk);
 }
 
-void closeFile(int fd) { ::_close(fd); }
+bool flushFile(int fd) { return ::_commit(fd) == 0; }
+
+bool closeFile(int fd) { return ::_close(fd) == 0; }
 
 }  // namespace getid

@@ -1,7 +1,9 @@
 #include "save_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <random>
 
 #include "file_descriptor.h"
 #include "png_writer.h"
@@ -52,7 +54,47 @@ std::string proposedFileName(std::string_view nodeId) {
   return id + ".png";
 }
 
+std::string temporaryFileName() {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char name[40];
+  std::snprintf(name, sizeof name, ".getid-%016llx.part", static_cast<unsigned long long>(random()));
+  return name;
+}
+
 std::expected<SaveFile, Error> SaveFile::open(const std::filesystem::path& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  const bool exists = !ec && fs::exists(status);
+  // A device keeps being written as such; a link that leads nowhere is followed, as open() would.
+  if ((exists && !fs::is_regular_file(status)) || (!exists && fs::is_symlink(fs::symlink_status(path, ec))))
+    return openInPlace(path);
+  // Through a link, the file it leads to is replaced, in that file's own folder.
+  fs::path target = path;
+  if (exists && fs::is_symlink(fs::symlink_status(path, ec))) {
+    target = fs::canonical(path, ec);
+    if (ec) return std::unexpected(systemError("open", generic(path), ec.value()));
+  }
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path temporary = target.parent_path() / temporaryFileName();
+    const int fd = openExclusively(temporary);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return std::unexpected(systemError("open", generic(path), errno));
+    if (exists && !copyPermissionBits(target, fd)) {
+      const int error = errno;
+      closeFile(fd);
+      fs::remove(temporary, ec);
+      return std::unexpected(systemError("open", generic(path), error));
+    }
+    SaveFile file(fd, generic(path));
+    file.temporary_ = temporary;
+    file.target_ = std::move(target);
+    return file;
+  }
+  return std::unexpected(systemError("open", generic(path), EEXIST));
+}
+
+std::expected<SaveFile, Error> SaveFile::openInPlace(const std::filesystem::path& path) {
   const int fd = openForSave(path);
   if (fd < 0) return std::unexpected(systemError("open", generic(path), errno));
   return SaveFile(fd, generic(path));
@@ -61,35 +103,69 @@ std::expected<SaveFile, Error> SaveFile::open(const std::filesystem::path& path)
 std::expected<void, Error> SaveFile::write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     const long written = writeSome(fd_, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(systemError("write", displayPath_, errno));
-    }
+    if (written < 0 && errno == EINTR) continue;
     // A device that takes nothing without reporting why cannot make progress.
-    if (written == 0) return std::unexpected(systemError("write", displayPath_, EIO));
+    const int error = written < 0 ? errno : written == 0 ? EIO : 0;
+    if (error != 0) {
+      Error failure = systemError("write", displayPath_, error);
+      if (fd_ >= 0 && !writeError_) writeError_ = failure;
+      return std::unexpected(std::move(failure));
+    }
     bytes = bytes.subspan(static_cast<size_t>(written));
   }
   return {};
 }
 
-void SaveFile::close() {
+std::expected<void, Error> SaveFile::close() {
+  if (fd_ < 0) return {};
+  const int fd = std::exchange(fd_, -1);
+  if (temporary_.empty()) {
+    if (!closeFile(fd)) return std::unexpected(systemError("write", displayPath_, errno));
+    return {};
+  }
+  std::optional<Error> failure = std::move(writeError_);
+  if (!failure && !flushFile(fd)) failure = systemError("write", displayPath_, errno);
+  if (!closeFile(fd) && !failure) failure = systemError("write", displayPath_, errno);
+  std::error_code ec;
+  if (!failure) {
+    std::filesystem::rename(temporary_, target_, ec);
+    if (ec) failure = systemError("save", displayPath_, ec.value());
+  }
+  if (failure) std::filesystem::remove(temporary_, ec);
+  temporary_.clear();
+  if (failure) return std::unexpected(std::move(*failure));
+  return {};
+}
+
+void SaveFile::abandon() {
   if (fd_ >= 0) closeFile(fd_);
   fd_ = -1;
+  std::error_code ec;
+  if (!temporary_.empty()) std::filesystem::remove(temporary_, ec);
+  temporary_.clear();
+  writeError_.reset();
 }
 
 SaveFile::SaveFile(SaveFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), displayPath_(std::move(other.displayPath_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      displayPath_(std::move(other.displayPath_)),
+      temporary_(std::exchange(other.temporary_, {})),
+      target_(std::exchange(other.target_, {})),
+      writeError_(std::exchange(other.writeError_, std::nullopt)) {}
 
 SaveFile& SaveFile::operator=(SaveFile&& other) noexcept {
   if (this != &other) {
-    close();
+    abandon();
     fd_ = std::exchange(other.fd_, -1);
     displayPath_ = std::move(other.displayPath_);
+    temporary_ = std::exchange(other.temporary_, {});
+    target_ = std::exchange(other.target_, {});
+    writeError_ = std::exchange(other.writeError_, std::nullopt);
   }
   return *this;
 }
 
-SaveFile::~SaveFile() { close(); }
+SaveFile::~SaveFile() { abandon(); }
 
 std::expected<void, Error> writePng(const IndexedImage& image, SaveFile& file) {
   return encodePng(image, [&file](std::span<const std::uint8_t> bytes) { return file.write(bytes); });

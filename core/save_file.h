@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,18 +21,33 @@ namespace getid {
 // '_' in front.
 std::string proposedFileName(std::string_view nodeId);
 
-// A file opened for the save: read-write, created when missing, truncated, permission bits 0666
-// (umask applies). Errors carry the system's reason.
+// A hidden name for a save's temporary file, ".getid-" + 16 random hex digits + ".part": all
+// that a killed save can leave beside the file it was writing.
+std::string temporaryFileName();
+
+// A file opened for the save. A regular file, or a name not taken yet, is written through a
+// temporary file (temporaryFileName()) in the same folder that takes the name only at close():
+// a failed or abandoned save leaves the old file whole, or no file. The replacement keeps the
+// old file's permission bits; a new file gets 0666 (umask applies). Anything else that exists
+// under the name (a device such as /dev/full) is written in place. Errors carry the system's
+// reason and name the path that was asked for.
 class SaveFile {
  public:
   // Fails with "open <path with forward slashes>: <reason>".
   static std::expected<SaveFile, Error> open(const std::filesystem::path& path);
 
+  // Writes into `path` itself, created when missing and truncated: for a caller that made a
+  // temporary file of its own.
+  static std::expected<SaveFile, Error> openInPlace(const std::filesystem::path& path);
+
   // Each write either writes all bytes or fails with "write <path with forward slashes>:
   // <reason>" (e.g. "write /dev/full: No space left on device").
   std::expected<void, Error> write(std::span<const std::uint8_t> bytes);
 
-  void close();  // result ignored; also done by the destructor
+  // Ends the save. Through a temporary file: flushes it and renames it over the name; after a
+  // failed write it removes it instead and returns that write's error. Errors: "write <path>:
+  // <reason>" (the flush or the close), "save <path>: <reason>" (the rename). Later calls: {}.
+  std::expected<void, Error> close();
   bool isOpen() const { return fd_ >= 0; }
   const std::string& displayPath() const { return displayPath_; }
 
@@ -39,12 +55,16 @@ class SaveFile {
   SaveFile& operator=(SaveFile&& other) noexcept;
   SaveFile(const SaveFile&) = delete;
   SaveFile& operator=(const SaveFile&) = delete;
+  // A save never closed is abandoned: its temporary file is removed, the old file stays.
   ~SaveFile();
 
  private:
   SaveFile(int fd, std::string displayPath) : fd_(fd), displayPath_(std::move(displayPath)) {}
+  void abandon();
   int fd_ = -1;
   std::string displayPath_;
+  std::filesystem::path temporary_, target_;  // both empty when written in place
+  std::optional<Error> writeError_;
 };
 
 // Encodes the image as PNG into the open file; the first failing write is the error.

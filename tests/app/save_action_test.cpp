@@ -6,9 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -277,7 +282,7 @@ TEST_F(OverwriteTest, YesReplacesTheWholeFile) {
   EXPECT_EQ(statusLabel->text(), "earlier message");
 }
 
-TEST_F(OverwriteTest, AWriteFailureAfterYesLeavesThePartFileInPlaceOfTheOld) {
+TEST_F(OverwriteTest, AWriteFailureAfterYesKeepsTheOldFileWhole) {
   MessageDialog* question = askToOverwrite();
   ASSERT_NE(question, nullptr);
   // A file size limit makes the write fail part way, as a full disk would.
@@ -297,9 +302,9 @@ TEST_F(OverwriteTest, AWriteFailureAfterYesLeavesThePartFileInPlaceOfTheOld) {
   EXPECT_EQ(error->windowTitle(), "Error");
   EXPECT_EQ(error->text(), "Write " + QString::fromStdString((home.path() / "N1.png").generic_string()) +
                                ": File too large");
-  const auto png = encodePngBytes(*image);
-  ASSERT_TRUE(png.has_value());
-  EXPECT_EQ(test::readFile(home.path() / "N1.png"), png->substr(0, 100));  // the old content is gone
+  // The part written went to a temporary file, removed with it: the old file and nothing else.
+  EXPECT_EQ(test::readFile(home.path() / "N1.png"), oldContent);
+  EXPECT_EQ(namesIn(home.path()), std::vector<std::string>{"N1.png"});
   EXPECT_EQ(statusLabel->text(), "earlier message");
 }
 
@@ -458,6 +463,69 @@ TEST_F(SaveActionTest, AFailedWriteOpensTheErrorDialogWithTheCapitalisedReason) 
   error->okButton()->click();
   test::settle();
   EXPECT_TRUE(test::visible<MessageDialog>().empty());
+}
+
+// QR codes saved into a small disk of their own (a tmpfs mounted on the dialog's start folder,
+// in a mount namespace of this test process) until one does not fit: that save says why and
+// leaves no part file, every earlier one is whole, and an overwrite that does not fit keeps the
+// old file.
+TEST_F(SaveActionTest, OnAFullDiskTheSaveSaysSoAndLeavesNoPartFile) {
+  ASSERT_EQ(::unshare(CLONE_NEWNS), 0) << "needs root for a mount namespace: " << std::strerror(errno);
+  ASSERT_EQ(::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr), 0) << std::strerror(errno);
+  ASSERT_EQ(::mount("tmpfs", home.path().c_str(), "tmpfs", 0, "size=256k"), 0) << std::strerror(errno);
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{home.path()};
+
+  // Each file takes at least a page of the 64, so the disk is full long before the bound.
+  std::vector<std::string> saved;
+  std::optional<QString> failure;
+  std::string failedName;
+  for (int i = 0; i < 200 && !failure; ++i) {
+    const std::string id = "NODE-" + std::to_string(i);
+    showQrCodeFor(id);
+    SaveDialog* dialog = press();
+    ASSERT_NE(dialog, nullptr);
+    saveAs(dialog, QString::fromStdString(id + ".png"));
+    if (MessageDialog* error = test::onlyMessage()) {
+      failure = error->text();
+      failedName = id + ".png";
+      error->okButton()->click();
+      test::settle();
+    } else {
+      saved.push_back(id + ".png");
+    }
+  }
+  ASSERT_TRUE(failure.has_value()) << saved.size() << " saves fitted";
+  EXPECT_EQ(failure->toStdString(),
+            "Write " + (home.path() / failedName).generic_string() + ": No space left on device");
+  EXPECT_GT(saved.size(), 10u);
+  std::vector<std::string> expected = saved;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(namesIn(home.path()), expected);  // no part file, no temporary file
+
+  showQrCodeFor("OTHER");
+  SaveDialog* dialog = press();
+  ASSERT_NE(dialog, nullptr);
+  saveAs(dialog, "NODE-0.png");
+  MessageDialog* question = test::onlyMessage();
+  ASSERT_NE(question, nullptr);
+  ASSERT_EQ(question->windowTitle(), "Overwrite?");
+  question->yesButton()->click();
+  test::settle();
+  MessageDialog* error = test::onlyMessage();
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->text().toStdString(),
+            "Write " + (home.path() / "NODE-0.png").generic_string() + ": No space left on device");
+  error->okButton()->click();
+  test::settle();
+  EXPECT_EQ(namesIn(home.path()), expected);
+
+  for (const std::string& name : saved) {
+    const std::string id = name.substr(0, name.size() - 4);
+    test::expectSavedQrCode(home.path() / name, test::qrImageFor(id), id);
+  }
 }
 
 }  // namespace

@@ -302,7 +302,7 @@ TEST_F(ListingTest, ADoubleClickOnAFileSavesUnderItsName) {
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(completions, 1);
   EXPECT_TRUE(gotWriter);
-  EXPECT_EQ(fs::file_size(home.path() / "b.txt"), 0u);  // opened truncated for the image
+  EXPECT_EQ(fs::file_size(home.path() / "b.txt"), 1u);  // a writer dropped unclosed keeps the old file
 }
 
 TEST_F(SaveDialogTest, AFolderThatCannotBeListedIsAskedAboutAsAFile) {

@@ -6,7 +6,11 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
+#include <regex>
+#include <vector>
 
 #include "save_png_checks.h"
 #include "test_support.h"
@@ -47,39 +51,129 @@ TEST(ProposedFileName, IsTheNodeIdWithPngMadeSafeForAFileName) {
   }
 }
 
-TEST(SaveFile, CreatesAFileWithPermissionsLimitedOnlyByTheUmask) {
+// Only the file itself: no temporary file of a save is left beside it.
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(SaveFile, ANewFileGetsTheUmasksBitsAndAReplacedOneKeepsItsOwn) {
   test::TempDir dir;
   struct Case {
+    const char* name;
+    std::optional<mode_t> existing;  // the old file's bits, unset for a new file
     mode_t umask;
     fs::perms expected;
   };
   const Case cases[] = {
-      {0, fs::perms(0666)},
-      {022, fs::perms(0644)},
-      {077, fs::perms(0600)},
+      {"new, no umask", std::nullopt, 0, fs::perms(0666)},
+      {"new, umask 022", std::nullopt, 022, fs::perms(0644)},
+      {"new, umask 077", std::nullopt, 077, fs::perms(0600)},
+      {"replaced 0640 under umask 077", 0640, 077, fs::perms(0640)},
+      {"replaced 0604 under umask 022", 0604, 022, fs::perms(0604)},
+      {"replaced 0666 under umask 022", 0666, 022, fs::perms(0666)},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.umask);
-    const fs::path path = dir.path() / ("f" + std::to_string(c.umask));
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir.path() / (std::string(c.name) + ".png");
+    if (c.existing) {
+      std::ofstream(path) << "old";
+      ASSERT_EQ(::chmod(path.c_str(), *c.existing), 0);
+    }
     const mode_t old = ::umask(c.umask);
     auto file = SaveFile::open(path);
     ::umask(old);
     ASSERT_TRUE(file.has_value()) << file.error().message;
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(file->write(bytes).has_value());
+    ASSERT_TRUE(file->close().has_value());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, c.expected);
+    EXPECT_EQ(test::readFile(path), "new");
   }
 }
 
-TEST(SaveFile, TruncatesAnExistingFileSoALongerOldContentIsGone) {
+TEST(SaveFile, TheNameGetsTheWholeNewContentOnlyAtClose) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> old;
+  };
+  const Case cases[] = {
+      {"new name", std::nullopt},
+      {"longer old content", std::string(100000, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path path = dir.path() / "a.png";
+    if (c.old) std::ofstream(path) << *c.old;
+    auto file = SaveFile::open(path);
+    ASSERT_TRUE(file.has_value()) << file.error().message;
+    const std::uint8_t bytes[] = {'n', 'e', 'w'};
+    ASSERT_TRUE(file->write(bytes).has_value());
+    // Until close the name holds what it held; the bytes are in one hidden file beside it.
+    EXPECT_EQ(fs::exists(path), c.old.has_value());
+    if (c.old) EXPECT_EQ(test::readFile(path), *c.old);
+    const auto names = namesIn(dir.path());
+    ASSERT_EQ(names.size(), c.old ? 2u : 1u);
+    EXPECT_TRUE(std::regex_match(names.front(), std::regex(R"(\.getid-[0-9a-f]{16}\.part)"))) << names.front();
+    ASSERT_TRUE(file->close().has_value());
+    EXPECT_EQ(test::readFile(path), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.png"});
+  }
+}
+
+TEST(SaveFile, ThroughALinkTheFileItLeadsToIsReplacedAndTheLinkStays) {
   test::TempDir dir;
-  const fs::path path = dir.path() / "old.png";
-  std::ofstream(path) << std::string(100000, 'x');
-  auto file = SaveFile::open(path);
+  fs::create_directory(dir.path() / "real");
+  fs::create_directory(dir.path() / "links");
+  const fs::path real = dir.path() / "real" / "a.png";
+  const fs::path link = dir.path() / "links" / "a.png";
+  std::ofstream(real) << "old";
+  fs::create_symlink(real, link);
+  auto file = SaveFile::open(link);
   ASSERT_TRUE(file.has_value()) << file.error().message;
-  EXPECT_EQ(fs::file_size(path), 0u);
   const std::uint8_t bytes[] = {'n', 'e', 'w'};
   ASSERT_TRUE(file->write(bytes).has_value());
-  file->close();
-  EXPECT_EQ(test::readFile(path), "new");
+  ASSERT_TRUE(file->close().has_value());
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(test::readFile(real), "new");
+  EXPECT_EQ(namesIn(dir.path() / "real"), std::vector<std::string>{"a.png"});
+  EXPECT_EQ(namesIn(dir.path() / "links"), std::vector<std::string>{"a.png"});
+}
+
+TEST(SaveFile, ASaveNeverClosedLeavesTheOldFileOrNone) {
+  test::TempDir dir;
+  std::ofstream(dir.path() / "old.png") << "old";
+  for (const char* name : {"old.png", "new.png"}) {
+    SCOPED_TRACE(name);
+    {
+      auto file = SaveFile::open(dir.path() / name);
+      ASSERT_TRUE(file.has_value()) << file.error().message;
+      const std::uint8_t bytes[] = {'n', 'e', 'w'};
+      ASSERT_TRUE(file->write(bytes).has_value());
+    }
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"old.png"});
+    EXPECT_EQ(test::readFile(dir.path() / "old.png"), "old");
+  }
+}
+
+TEST(SaveFile, AFailedRenameIsTheCloseErrorAndLeavesNoTemporaryFile) {
+  test::TempDir dir;
+  const fs::path path = dir.path() / "a.png";
+  auto file = SaveFile::open(path);
+  ASSERT_TRUE(file.has_value()) << file.error().message;
+  const std::uint8_t bytes[] = {'n', 'e', 'w'};
+  ASSERT_TRUE(file->write(bytes).has_value());
+  // A folder that took the name meanwhile cannot be renamed over.
+  fs::create_directories(path / "inside");
+  const auto closed = file->close();
+  ASSERT_FALSE(closed.has_value());
+  EXPECT_EQ(closed.error().message, "save " + path.generic_string() + ": Is a directory");
+  EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"a.png"});
+  EXPECT_TRUE(fs::is_directory(path / "inside"));
+  EXPECT_TRUE(file->close().has_value());  // once ended, closing again is nothing to do
 }
 
 TEST(SaveFile, OpenFailuresCarryThePathAndTheSystemReason) {
@@ -113,6 +207,9 @@ TEST(SaveFile, AFailingWriteNamesThePathAndTheReason) {
   auto written = file->write(bytes);
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error().message, "write /dev/full: No space left on device");
+  // A device is written in place: nothing to rename, and the device stays.
+  EXPECT_TRUE(file->close().has_value());
+  EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
 TEST(SaveFile, MovingHandsOverTheOpenFileAndCloseIsIdempotent) {
@@ -125,8 +222,8 @@ TEST(SaveFile, MovingHandsOverTheOpenFileAndCloseIsIdempotent) {
   EXPECT_TRUE(file.isOpen());
   const std::uint8_t bytes[] = {'o', 'k'};
   ASSERT_TRUE(file.write(bytes).has_value());
-  file.close();
-  file.close();
+  EXPECT_TRUE(file.close().has_value());
+  EXPECT_TRUE(file.close().has_value());
   EXPECT_FALSE(file.isOpen());
   EXPECT_FALSE(file.write(bytes).has_value());
   EXPECT_EQ(test::readFile(path), "ok");
@@ -150,7 +247,7 @@ TEST(WritePng, WritesTheQrImageAsAOneBitIndexedPng) {
     auto file = SaveFile::open(path);
     ASSERT_TRUE(file.has_value());
     ASSERT_TRUE(writePng(image, *file).has_value());
-    file->close();
+    ASSERT_TRUE(file->close().has_value());
     test::expectSavedQrCode(path, image, c.qrText);
   }
 }
@@ -183,22 +280,42 @@ class FileSizeLimit {
   void (*previous_)(int) = nullptr;
 };
 
-TEST(WritePng, AWriteFailureMidwayLeavesWhatWasWrittenBefore) {
-  test::TempDir dir;
-  const fs::path path = dir.path() / "partial.png";
-  auto file = SaveFile::open(path);
-  ASSERT_TRUE(file.has_value());
-  std::expected<void, Error> written;
-  {
-    FileSizeLimit limit(100);
-    written = writePng(test::qrImageFor("N1"), *file);
+// A write that fails part way, as on a full disk: the old file keeps its content, a new name
+// does not appear, and the part written is gone with its temporary file.
+TEST(WritePng, AWriteFailureMidwayLeavesTheOldFileOrNone) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> old;
+  };
+  const Case cases[] = {
+      {"new name", std::nullopt},
+      {"old file", std::string(3000, 'o')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    const fs::path path = dir.path() / "partial.png";
+    if (c.old) std::ofstream(path) << *c.old;
+    std::expected<void, Error> written, closed;
+    {
+      FileSizeLimit limit(100);
+      auto file = SaveFile::open(path);
+      ASSERT_TRUE(file.has_value());
+      written = writePng(test::qrImageFor("N1"), *file);
+      closed = file->close();
+    }
+    ASSERT_FALSE(written.has_value());
+    const std::string expected = "write " + path.generic_string() + ": File too large";
+    EXPECT_EQ(written.error().message, expected);
+    ASSERT_FALSE(closed.has_value());
+    EXPECT_EQ(closed.error().message, expected);
+    if (c.old) {
+      EXPECT_EQ(test::readFile(path), *c.old);
+      EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"partial.png"});
+    } else {
+      EXPECT_TRUE(namesIn(dir.path()).empty());
+    }
   }
-  file->close();
-  ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error().message, "write " + path.generic_string() + ": File too large");
-  const std::string partial = test::readFile(path);
-  EXPECT_EQ(partial.size(), 100u);
-  EXPECT_EQ(partial.substr(0, 8), std::string("\x89PNG\r\n\x1a\n"));
 }
 
 }  // namespace
