@@ -1,6 +1,7 @@
 #include "connection_pool.h"
 
 #include <algorithm>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include "dialer.h"
@@ -11,20 +12,24 @@ namespace getid::device {
 struct ConnectionPool::Idle {
   std::uint64_t id;
   std::shared_ptr<Connection> connection;
-  std::unique_ptr<boost::asio::steady_timer> timer;
+  std::chrono::steady_clock::time_point timeout;
+  std::unique_ptr<boost::asio::steady_timer> timer;  // once watched
 };
 
 ConnectionPool::ConnectionPool(const boost::asio::any_io_executor& executor, PoolLimits limits)
     : executor_(executor), limits_(limits) {}
 
 ConnectionPool::~ConnectionPool() {
+  *self_ = nullptr;
   for (auto it = idle_.begin(); it != idle_.end();) it = release(it);
 }
 
 std::list<ConnectionPool::Idle>::iterator ConnectionPool::release(std::list<Idle>::iterator it) {
-  ErrorCode ignored;
-  it->timer->cancel();
-  it->connection->socket().cancel(ignored);
+  if (it->timer) {
+    ErrorCode ignored;
+    it->timer->cancel();
+    it->connection->socket().cancel(ignored);
+  }
   return idle_.erase(it);
 }
 
@@ -36,16 +41,20 @@ void ConnectionPool::evict(std::uint64_t id) {
 }
 
 // A device that closes an idle connection, or sends on it unasked, makes it useless for the next
-// request: the socket turning readable evicts it, as does the idle timeout.
-void ConnectionPool::watch(Idle& idle) {
-  const auto id = idle.id;
-  idle.timer->async_wait([this, id](const ErrorCode& ec) {
+// request: the socket turning readable evicts it, as does the idle timeout. The watch starts
+// once the event loop has turned: a connection taken again within the same step (the sign-in's,
+// for the node information) is then never watched, and each watch costs a system call.
+void ConnectionPool::watch(std::uint64_t id) {
+  const auto it = std::find_if(idle_.begin(), idle_.end(), [id](const Idle& i) { return i.id == id; });
+  if (it == idle_.end() || it->timer) return;
+  it->timer = std::make_unique<boost::asio::steady_timer>(executor_, it->timeout);
+  it->timer->async_wait([this, id](const ErrorCode& ec) {
     if (!ec) evict(id);
   });
-  idle.connection->socket().async_wait(boost::asio::ip::tcp::socket::wait_read,
-                                       [this, id](const ErrorCode& ec) {
-                                         if (ec != boost::asio::error::operation_aborted) evict(id);
-                                       });
+  it->connection->socket().async_wait(boost::asio::ip::tcp::socket::wait_read,
+                                      [this, id](const ErrorCode& ec) {
+                                        if (ec != boost::asio::error::operation_aborted) evict(id);
+                                      });
 }
 
 std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
@@ -57,7 +66,7 @@ std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
     auto connection = it->connection;
     // A blocking lookup runs the event loop only while it lasts, so the timer may not have been
     // seen yet.
-    const bool timedOut = it->timer->expiry() <= std::chrono::steady_clock::now();
+    const bool timedOut = it->timeout <= std::chrono::steady_clock::now();
     it = std::make_reverse_iterator(release(std::next(it).base()));
     if (timedOut) {
       connection->close();
@@ -91,9 +100,11 @@ void ConnectionPool::put(std::shared_ptr<Connection> connection) {
     enableKeepAlive(connection->socket());
     connection->keepAlive = true;
   }
-  auto timer = std::make_unique<boost::asio::steady_timer>(executor_, limits_.idleTimeout);
-  idle_.push_back(Idle{nextId_++, std::move(connection), std::move(timer)});
-  watch(idle_.back());
+  const auto id = nextId_++;
+  idle_.push_back(Idle{id, std::move(connection), std::chrono::steady_clock::now() + limits_.idleTimeout, nullptr});
+  boost::asio::post(executor_, [self = self_, id] {
+    if (*self) (*self)->watch(id);
+  });
 }
 
 }  // namespace getid::device

@@ -35,7 +35,7 @@ class ConnectionPool {
 
  private:
   struct Idle;
-  void watch(Idle& idle);
+  void watch(std::uint64_t id);
   void evict(std::uint64_t id);
   std::list<Idle>::iterator release(std::list<Idle>::iterator it);
 
@@ -43,6 +43,8 @@ class ConnectionPool {
   PoolLimits limits_;
   std::list<Idle> idle_;  // oldest first
   std::uint64_t nextId_ = 0;
+  // Posted watches reach the pool through this; cleared when the pool goes.
+  std::shared_ptr<ConnectionPool*> self_ = std::make_shared<ConnectionPool*>(this);
 };
 
 }  // namespace getid::device
