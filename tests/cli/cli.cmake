@@ -45,3 +45,11 @@ if(TARGET PkgConfig::CAIRO)
   target_compile_definitions(cli_labels_test PRIVATE GETID_CLI_PATH="$<TARGET_FILE:getid-cli>")
   add_dependencies(cli_labels_test getid-cli)
 endif()
+
+# Faults around the built binary: a full disk (a tmpfs of the test's own), kills, closed pipes.
+getid_test(NAME cli_faults_test NETNS TIMEOUT 120
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_faults_test.cpp ${CMAKE_CURRENT_LIST_DIR}/cli_process.cpp
+           LIBS getid_core getid_fake_device PkgConfig::SPNG)
+target_compile_definitions(cli_faults_test PRIVATE GETID_CLI_PATH="$<TARGET_FILE:getid-cli>")
+target_include_directories(cli_faults_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/../core)
+add_dependencies(cli_faults_test getid-cli)
