@@ -8,10 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +25,7 @@
 #include "fake_device.h"
 #include "lookup_outcome.h"
 #include "png_writer.h"
+#include "save_png_checks.h"
 #include "test_support.h"
 
 namespace getid::cli {
@@ -148,6 +154,91 @@ TEST_F(CliFaults, SaveIntoAFullDiskReportsItPerAddressAndGoesOn) {
     }
   }
   EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"DISK-NODE-1.png", "DISK-NODE-2.png", "filler"}));
+}
+
+bool isTemporaryName(const std::string& name) {
+  static const std::regex temporary(R"(\.getid-[0-9a-f]{16}\.part)");
+  return std::regex_match(name, temporary);
+}
+
+// The node ID that a final name belongs to: "<ID>.png" or "<ID>-<n>.png" (the IDs here end in
+// a letter, so a number at the end is the numbering's).
+std::string idOfName(const std::string& name) {
+  static const std::regex numbered(R"((.*?)(-[0-9]+)?\.png)");
+  std::smatch match;
+  return std::regex_match(name, match, numbered) ? match[1].str() : std::string();
+}
+
+// getid-cli --save killed with SIGKILL at random moments of a batch whose devices answer after a
+// while: under a final name there is only ever a whole PNG of its node ID (each line that names
+// one comes after it), and the only leftovers are the CLI's own temporary files.
+TEST_F(CliFaults, AKilledSaveLeavesOnlyWholePngsAndItsOwnTemporaryFiles) {
+  std::vector<std::unique_ptr<FakeDevice>> devices;
+  std::map<std::string, std::string> pngOfId;
+  std::vector<std::string> addresses;
+  const std::vector<std::pair<std::string, int>> ids = {
+      {"KILL-NODE-A", 40}, {"KILL-NODE-B", 10}, {"KILL-NODE-C", 70}, {"KILL-NODE-B", 30},
+      {"KILL-NODE-E", 20}, {"KILL-NODE-F", 60}, {"KILL-NODE-G", 50}, {"KILL-NODE-H", 15}};
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    const std::string address = "10.200.22." + std::to_string(i + 1);
+    devices.push_back(device(address, ids[i].first, std::chrono::milliseconds(ids[i].second)));
+    pngOfId[ids[i].first] = *encodePngBytes(*lookupOutcome(address, "X", ids[i].first).image);
+    addresses.push_back(address);
+  }
+  const auto invocation = [&](const fs::path& folder) {
+    std::vector<std::string> args = {"--jobs", "3", "--save", folder.string()};
+    args.insert(args.end(), addresses.begin(), addresses.end());
+    return CliInvocation{args};
+  };
+
+  // One whole batch first: every file saved, and how long a batch takes.
+  getid::test::TempDir whole;
+  const CliRun full = cli(invocation(whole.path()));
+  ASSERT_EQ(full.exitCode, 0) << full.err;
+  ASSERT_EQ(namesIn(whole.path()).size(), ids.size());
+  const auto batchTime = std::chrono::duration_cast<std::chrono::microseconds>(full.elapsed);
+
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long> moment(0, batchTime.count() * 6 / 5);
+  int killed = 0, checked = 0, leftovers = 0;
+  for (int run = 0; run < 50; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    getid::test::TempDir dir;
+    CliInvocation killedRun = invocation(dir.path());
+    killedRun.signal = SIGKILL;
+    killedRun.signalAfter = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::microseconds(moment(random)));
+    const CliRun got = cli(killedRun);
+    if (got.termSignal == SIGKILL)
+      ++killed;
+    else
+      ASSERT_EQ(got.exitCode, 0) << got.err;
+
+    for (const std::string& name : namesIn(dir.path())) {
+      SCOPED_TRACE(name);
+      if (isTemporaryName(name)) {
+        ++leftovers;
+        continue;
+      }
+      const std::string id = idOfName(name);
+      ASSERT_TRUE(pngOfId.contains(id)) << "not a name of this batch";
+      EXPECT_EQ(getid::test::readFile(dir.path() / name), pngOfId[id]);
+      getid::test::expectSavedQrCode(dir.path() / name, *lookupOutcome("10.200.22.1", "X", id).image, id);
+      ++checked;
+    }
+    // Every line out is whole and names a file that is there.
+    EXPECT_TRUE(got.out.empty() || got.out.ends_with('\n')) << got.out;
+    for (const std::string& line : lines(got.out)) {
+      const std::string path = line.substr(line.rfind('\t') + 1);
+      EXPECT_TRUE(fs::exists(path)) << line;
+    }
+  }
+  // Most moments fall inside the batch; the bound only guards against kills that all come late.
+  EXPECT_GE(killed, 10);
+  std::printf("kills injected 50, landed mid-batch %d, final PNGs checked %d, temporary files left %d\n",
+              killed, checked, leftovers);
 }
 
 }  // namespace

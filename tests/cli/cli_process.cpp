@@ -73,6 +73,8 @@ CliRun runCli(const CliInvocation& invocation) {
   const pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGINT, SIG_DFL);
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
@@ -90,14 +92,26 @@ CliRun runCli(const CliInvocation& invocation) {
   int outFd = out[0], errFd = err[0];
   ::signal(SIGPIPE, SIG_IGN);
   const auto limit = start + std::chrono::seconds(60);
+  std::optional<std::chrono::steady_clock::time_point> signalAt;
+  if (invocation.signalAfter) signalAt = start + *invocation.signalAfter;
   while (outFd >= 0 || errFd >= 0) {
+    if (signalAt && std::chrono::steady_clock::now() >= *signalAt) {
+      // Only while it has not been waited for: the pid cannot have been reused yet.
+      ::kill(pid, invocation.signal);
+      signalAt.reset();
+    }
     pollfd fds[3] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}, {inFd, POLLOUT, 0}};
-    const int left = static_cast<int>(
+    int left = static_cast<int>(
         std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now()).count());
     if (left <= 0) {
       ::kill(pid, SIGKILL);
       break;
     }
+    if (signalAt)
+      left = std::clamp(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
+                                             *signalAt - std::chrono::steady_clock::now())
+                                             .count()),
+                        0, left);
     if (invocation.sampleThreads) run.peakThreads = std::max(run.peakThreads, threadsOf(pid));
     if (::poll(fds, 3, invocation.sampleThreads ? std::min(left, 2) : left) < 0 && errno != EINTR) break;
     if (fds[2].revents) {
@@ -117,6 +131,17 @@ CliRun runCli(const CliInvocation& invocation) {
       (i == 0 ? run.out : run.err).append(buffer, static_cast<std::size_t>(n));
       if (i == 0 && !run.firstLine && run.out.find('\n') != std::string::npos)
         run.firstLine = std::chrono::steady_clock::now() - start;
+      if (i == 0 && invocation.closeOutputAfterLines) {
+        const int linesRead = static_cast<int>(std::count(run.out.begin(), run.out.end(), '\n'));
+        if (linesRead >= *invocation.closeOutputAfterLines) {
+          // What came after those lines is what a reader that went away never reads.
+          std::size_t end = 0;
+          for (int line = 0; line < *invocation.closeOutputAfterLines; ++line) end = run.out.find('\n', end) + 1;
+          run.out.resize(end);
+          ::close(outFd);
+          outFd = -1;
+        }
+      }
     }
   }
   if (inFd >= 0) ::close(inFd);
@@ -125,6 +150,7 @@ CliRun runCli(const CliInvocation& invocation) {
   int status = 0;
   ::waitpid(pid, &status, 0);
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.termSignal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.elapsed = std::chrono::steady_clock::now() - start;
   return run;
 }
