@@ -16,11 +16,7 @@ ClientRuntime& ClientRuntime::instance() {
   return *runtime;
 }
 
-ClientRuntime::ClientRuntime() : pool_(io_.get_executor()), proxies_(processProxySettings()) {
-#if GETID_WITH_TLS
-  initTls();
-#endif
-}
+ClientRuntime::ClientRuntime() : pool_(io_.get_executor()), proxies_(processProxySettings()) {}
 
 ClientRuntime::~ClientRuntime() = default;
 
@@ -54,6 +50,8 @@ bool ClientRuntime::runOnCaller(const std::function<void()>& start,
 boost::asio::ssl::context* ClientRuntime::tlsContext() {
 #if GETID_WITH_TLS
   if (!tls_) {
+    // Started here, not with the runtime: about 1 ms that a lookup over plain HTTP never needs.
+    initTls();
     tls_ = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client);
     trustSystemCertificates(*tls_);
     boost::system::error_code ignored;

@@ -26,7 +26,7 @@ class ClientRuntime {
   ConnectionPool& pool() { return pool_; }
   const ProxySettings& proxies() const { return proxies_; }
   // Verifies peers against the system's certificate store (see tls_trust.h); made at the first
-  // https request. Null when this build has no TLS.
+  // https request, which also starts OpenSSL. Null when this build has no TLS.
   boost::asio::ssl::context* tlsContext();
 
   // Starts the client's own thread, which from then on carries the event loop for good.
