@@ -117,6 +117,6 @@ int main(int argc, char** argv) {
     getid::bench::printRatio(
         std::string("decoder 64 KiB, ") + split.name + " (ours / Boost.JSON, throughput)",
         throughput(base + "/ours"), throughput(base + "/boost_json"),
-        getid::bench::Unit::BytesPerSecond, getid::bench::atLeast(1.0));
+        getid::bench::Unit::BytesPerSecond, getid::bench::atLeast(1.25));
   }
 }

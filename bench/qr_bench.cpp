@@ -206,6 +206,6 @@ int main(int argc, char** argv) {
     getid::bench::printRatio(std::string("QR -> PNG, ") + input.name + " (ours / libqrencode+spng)",
                              recorder.seconds(base + "/ours"),
                              recorder.seconds(base + "/libqrencode_spng"),
-                             getid::bench::Unit::Seconds, getid::bench::atMost(1.0));
+                             getid::bench::Unit::Seconds, getid::bench::atMost(0.7));
   }
 }
