@@ -148,8 +148,12 @@ struct NodeInfoDecoder::Scanner {
     fail("invalid character " + quoteChar(c) + " " + std::string(context));
   }
 
+  // Called for every value; most are skipped, so the test comes first and stays inline.
   void wrongKind(std::string_view kind) {
-    if (slot == Slot::Skip || !typeError.empty()) return;
+    if (slot != Slot::Skip && typeError.empty()) noteWrongKind(kind);
+  }
+
+  void noteWrongKind(std::string_view kind) {
     switch (slot) {
       case Slot::Root:
         typeError = "cannot decode " + std::string(kind) + " into value of type NodeInfo";
@@ -508,11 +512,18 @@ struct NodeInfoDecoder::Scanner {
           if (isSpace(c)) break;
           const bool inArray = frames.back() == Frame::Array;
           if (c == ',') {
+            // The next element or key most often follows at once: begun here, it skips a turn
+            // of the loop (as do the key's ':' and the value's first byte below).
             if (inArray) {
               slot = Slot::Skip;
               state = State::BeginValue;
+              if (i < n && !isSpace(p[i])) beginValue(p[i++]);
             } else {
               state = State::BeginKey;
+              if (i < n && p[i] == '"') {
+                ++i;
+                beginString(true);
+              }
             }
           } else if (c == (inArray ? ']' : '}')) {
             frames.pop_back();
@@ -527,7 +538,15 @@ struct NodeInfoDecoder::Scanner {
           if (i == n) break;
           if (p[i] == '"') {
             endString();
-          } else if (p[i] == '\\') {
+            ++i;
+            if (state == State::AfterKey && i < n && p[i] == ':') {
+              ++i;
+              state = State::BeginValue;
+              if (i < n && !isSpace(p[i])) beginValue(p[i++]);
+            }
+            break;
+          }
+          if (p[i] == '\\') {
             if (capture) flushUtf8();
             state = State::StringEscape;
           } else {
