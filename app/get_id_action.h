@@ -1,11 +1,12 @@
 #pragma once
 // onGetId: checks the typed address, asks the device for its identity and shows the outcome.
-// The device answers on the client's own thread; meanwhile the event loop keeps turning so the
-// window is drawn, while the input queue holds the user's input until the lookup is over.
+// The device answers on the client's own thread; the answer comes back through the event loop,
+// which keeps the window drawn, while the input queue holds the user's input until it is shown.
 #include <QObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "input_queue.h"
@@ -29,22 +30,27 @@ struct LookupTargets {
   QLineEdit& consoleEntry;
 };
 
-class GetIdAction {
+// A QObject on the GUI thread: the answer is posted to it.
+class GetIdAction : public QObject {
  public:
   GetIdAction(LookupTargets targets, InputQueue& inputQueue, DeviceLookup lookup);
+  ~GetIdAction() override;
 
+  // Starts the lookup and returns; its outcome is shown when the device has answered.
   void onGetId();
 
   // True while waiting for the device.
   bool running() const { return running_; }
 
  private:
-  device::GetIdResult waitForDevice(const std::string& address);
+  struct Handover;
+  void finish(const std::string& address, const device::GetIdResult& identity);
+  void show(const std::string& address, const device::GetIdResult& identity);
 
   LookupTargets targets_;
   InputQueue& inputQueue_;
   DeviceLookup lookup_;
-  QObject resultReceiver_;  // lives on the GUI thread; the result is posted to it
+  std::shared_ptr<Handover> handover_;
   bool running_ = false;
 };
 

@@ -6,17 +6,11 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
-#include <functional>
+#include <memory>
 
 namespace getid {
-
-// Saved fields of one input event. Events are rebuilt at replay rather than cloned: a cloned
-// pointer event shares its point with the live pointer and would report where the mouse is now.
-struct InputQueue::HeldInput {
-  QPointer<QObject> receiver;
-  std::function<std::unique_ptr<QEvent>()> rebuild;
-};
 
 namespace {
 
@@ -52,6 +46,8 @@ std::unique_ptr<QEvent> stamped(std::unique_ptr<Event> event, quint64 timestamp)
   return event;
 }
 
+// Events are rebuilt at replay rather than cloned: a cloned pointer event shares its point with
+// the live pointer and would report where the mouse is now.
 std::function<std::unique_ptr<QEvent>()> rebuilderFor(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -131,43 +127,30 @@ InputQueue::~InputQueue() {
 
 void InputQueue::hold() { holding_ = true; }
 
+void InputQueue::defer(std::function<void()> call) { held_.push_back(std::move(call)); }
+
 void InputQueue::release() {
   holding_ = false;
-  // A replay already under way picks up the rest itself once the current handler returns.
-  if (replaying_ || held_.empty()) return;
-  QMetaObject::invokeMethod(this, &InputQueue::replayHeld, Qt::QueuedConnection);
-}
-
-bool InputQueue::mustHold() const {
-  if (holding_) return true;
-  // Input that arrives before the held input has been replayed goes behind it. Input that
-  // arrives while a replayed handler runs a loop of its own (a modal dialog) is that loop's.
-  return !held_.empty() && !replaying_;
-}
-
-bool InputQueue::eventFilter(QObject* receiver, QEvent* event) {
-  if (event == passing_ || !mustBeHeld(receiver, event->type())) return false;
-  if (!mustHold()) return false;
-  held_.push_back(std::make_unique<HeldInput>(HeldInput{QPointer<QObject>(receiver), rebuilderFor(event)}));
-  return true;
-}
-
-void InputQueue::replayHeld() {
+  // A replayed input whose handler released again (a lookup answered at once) returns to the
+  // replay under way, which goes on after it: the next action never starts inside the one before.
   if (replaying_) return;
   replaying_ = true;
   while (!holding_ && !held_.empty()) {
-    std::unique_ptr<HeldInput> next = std::move(held_.front());
+    const std::function<void()> next = std::move(held_.front());
     held_.pop_front();
-    // Input for a window or widget that is gone is dropped. Qt itself drops what reaches a
-    // window that a dialog opened by an earlier replayed input now blocks, as with live input.
-    if (!next->receiver) continue;
-    std::unique_ptr<QEvent> event = next->rebuild();
-    const QEvent* outer = passing_;
-    passing_ = event.get();
-    QCoreApplication::sendEvent(next->receiver, event.get());
-    passing_ = outer;
+    next();
   }
   replaying_ = false;
+}
+
+bool InputQueue::eventFilter(QObject* receiver, QEvent* event) {
+  if (!holding_ || !mustBeHeld(receiver, event->type())) return false;
+  held_.push_back([target = QPointer<QObject>(receiver), rebuild = rebuilderFor(event)] {
+    // Input for a window or widget that is gone is dropped. Qt itself drops what reaches a
+    // window that a dialog opened by an earlier replayed input now blocks, as with live input.
+    if (target) QCoreApplication::sendEvent(target, rebuild().get());
+  });
+  return true;
 }
 
 }  // namespace getid

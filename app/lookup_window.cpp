@@ -7,8 +7,6 @@
 #include <QStyle>
 #include <QWindow>
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "theme_setting.h"
 #include "ui_scale.h"
@@ -235,12 +233,8 @@ void LookupWindow::onIpSubmitted(const QString& /*text*/) {
 void LookupWindow::closeEvent(QCloseEvent* event) {
   if (auto saved = preferences_.save(); !saved)
     qWarning("%s", saved.error().message.c_str());
-  if (lookupRunning()) {
-    // A lookup is waiting for its device deep inside this call stack; the program ends now
-    // rather than after the device answers, and what input was queued is dropped.
-    std::fflush(nullptr);
-    std::_Exit(0);
-  }
+  // The program ends without waiting for a lookup under way; the input queued for it is dropped.
+  inputQueue_.drop();
   event->accept();
 }
 

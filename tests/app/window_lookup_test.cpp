@@ -35,6 +35,7 @@ class WindowLookup : public ::testing::Test {
   void lookUp(const QString& typed) {
     window->ipEntry()->setText(typed);
     QTest::mouseClick(window->getIdButton(), Qt::LeftButton);
+    waitUntil([&] { return !window->lookupRunning(); });  // the device answers on its own thread
     ASSERT_FALSE(window->lookupRunning());
   }
 

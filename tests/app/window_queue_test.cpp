@@ -150,6 +150,7 @@ TEST(WindowBusy, TheWaitCursorShowsWhileALookupWaitsAndNotAfterIt) {
     };
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     window->getIdButton()->click();
+    waitUntil([&] { return !window->lookupRunning(); });
     ASSERT_EQ(lookup.calls().size(), 1u);
     EXPECT_EQ(shapeWhileWaiting, Qt::WaitCursor);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -175,8 +176,8 @@ int closeDuringLookup(int argc, char** argv) {
   window.ipEntry()->setText("10.0.0.1");
   systemClick(window.getIdButton());
   systemClick(window.getIdButton());  // queued input that the close drops
-  QTest::qWait(20000);
-  return 3;  // the close did not end the program
+  QTimer::singleShot(20000, [] { QCoreApplication::exit(3); });  // the close did not end it
+  return QApplication::exec();
 }
 const bool closeRegistered = registerChildMode("close-during-lookup", closeDuringLookup);
 

@@ -23,7 +23,9 @@ namespace getid::test {
 using Clock = std::chrono::steady_clock;
 
 // Answers every lookup with one result after a delay, on a thread of its own, and records
-// each call. Destroying it waits for the answers still under way.
+// each call; with no delay and nothing to run while waiting, it answers at once, within the
+// call, as the press handler's caller sees a lookup that ends before it returns. Destroying it
+// waits for the answers still under way.
 class ScriptedLookup {
  public:
   struct Call {
@@ -44,16 +46,13 @@ class ScriptedLookup {
   DeviceLookup function() {
     return [this](std::string address, std::function<void(device::GetIdResult)> done) {
       const std::size_t index = record(std::move(address));
+      if (delay_.count() == 0 && !duringWait) return answer(index, done);
       threads_.emplace_back([this, index, done = std::move(done)] {
         std::this_thread::sleep_for(delay_);
         if (duringWait) {
           QMetaObject::invokeMethod(qApp, [this] { duringWait(); }, Qt::BlockingQueuedConnection);
         }
-        {
-          std::lock_guard lock(mutex_);
-          calls_[index].answered = Clock::now();
-        }
-        done(answer_);
+        answer(index, done);
       });
     };
   }
@@ -64,6 +63,14 @@ class ScriptedLookup {
   }
 
  private:
+  void answer(std::size_t index, const std::function<void(device::GetIdResult)>& done) {
+    {
+      std::lock_guard lock(mutex_);
+      calls_[index].answered = Clock::now();
+    }
+    done(answer_);
+  }
+
   std::size_t record(std::string address) {
     std::lock_guard lock(mutex_);
     calls_.push_back({std::move(address), Clock::now(), {}});
