@@ -2,9 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QWheelEvent>
@@ -27,6 +29,10 @@ bool isWindowInput(QEvent::Type type) {
     case QEvent::Enter:
     case QEvent::Leave:
     case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
       return true;
     default:
       return false;
@@ -108,6 +114,22 @@ std::function<std::unique_ptr<QEvent>()> rebuilderFor(QEvent* event) {
         return std::make_unique<QContextMenuEvent>(reason, pos, global, modifiers);
       };
     }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+      // The dragged data belongs to the drag, which is over by the replay: it is copied.
+      const auto* e = static_cast<QDropEvent*>(event);
+      auto data = std::make_shared<QMimeData>();
+      for (const QString& format : e->mimeData()->formats()) data->setData(format, e->mimeData()->data(format));
+      return [type = e->type(), at = e->position().toPoint(), actions = e->possibleActions(), data,
+              buttons = e->buttons(), modifiers = e->modifiers()]() -> std::unique_ptr<QEvent> {
+        if (type == QEvent::Drop) return std::make_unique<QDropEvent>(at, actions, data.get(), buttons, modifiers);
+        if (type == QEvent::DragMove) return std::make_unique<QDragMoveEvent>(at, actions, data.get(), buttons, modifiers);
+        return std::make_unique<QDragEnterEvent>(at, actions, data.get(), buttons, modifiers);
+      };
+    }
+    case QEvent::DragLeave:
+      return []() -> std::unique_ptr<QEvent> { return std::make_unique<QDragLeaveEvent>(); };
     default: {
       const QEvent::Type type = event->type();
       return [type]() { return std::make_unique<QEvent>(type); };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QInputMethodEvent>
+#include <QMimeData>
+#include <qpa/qplatformdrag.h>
 #include <QProcess>
 #include <QTimer>
 #include <fstream>
@@ -86,6 +88,33 @@ TEST_F(WindowQueue, InputMethodTextDuringALookupArrivesAfterIt) {
   };
   window->ipEntry()->setFocus();
   window->ipEntry()->end(false);
+  systemKey(window->ipEntry(), Qt::Key_Return, Qt::NoModifier, "\r");
+  ASSERT_TRUE(waitUntil([&] { return allAnswered(2); }));
+  EXPECT_EQ(textWhileWaiting, "10.0.0.1");
+  EXPECT_EQ(window->ipEntry()->text(), "10.0.0.15");
+  const auto calls = lookup.calls();
+  EXPECT_EQ(calls[0].address, "10.0.0.1");
+  EXPECT_EQ(calls[1].address, "10.0.0.15");
+}
+
+// Text dragged from another program and dropped on the address field during a lookup lands
+// after it, and the Enter after the drop looks up the address with that text.
+TEST_F(WindowQueue, TextDroppedDuringALookupLandsAfterIt) {
+  QString textWhileWaiting;
+  lookup.duringWait = [&] {
+    if (lookup.calls().size() != 1) return;
+    QMimeData dragged;
+    dragged.setText("5");
+    QLineEdit* entry = window->ipEntry();
+    const QPoint at = windowPoint(entry, QPoint(entry->width() - 4, entry->height() / 2)).toPoint();
+    QWindow* handle = window->windowHandle();
+    QWindowSystemInterface::handleDrag(handle, &dragged, at, Qt::CopyAction, Qt::LeftButton, {});
+    QWindowSystemInterface::handleDrop(handle, &dragged, at, Qt::CopyAction, Qt::LeftButton, {});
+    systemKey(entry, Qt::Key_Return, Qt::NoModifier, "\r");
+    QTest::qWait(50);
+    textWhileWaiting = entry->text();
+  };
+  window->ipEntry()->setFocus();
   systemKey(window->ipEntry(), Qt::Key_Return, Qt::NoModifier, "\r");
   ASSERT_TRUE(waitUntil([&] { return allAnswered(2); }));
   EXPECT_EQ(textWhileWaiting, "10.0.0.1");
