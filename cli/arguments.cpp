@@ -292,7 +292,8 @@ std::string usageText() {
          "  --qr TEXT --out FILE.png  write the QR code for TEXT, without any device\n"
          "While lookups run, a terminal on standard error shows their progress; at the end\n"
          "standard error gets one line: N found, M failed, K no answer in T s.\n"
-         "Exit status: 0 all lookups succeeded, 1 some failed, 2 usage error.\n";
+         "Exit status: 0 all lookups succeeded, 1 some failed, 2 usage error, 141 standard output\n"
+         "closed early (the batch then stops without a word).\n";
 }
 
 }  // namespace getid::cli

@@ -32,7 +32,8 @@ void runBatch(const std::vector<std::string>& addresses, const BatchLimits& limi
   // Lookups in start order with their deadlines; one limit for all keeps the deadlines in order.
   std::deque<std::pair<Clock::time_point, std::size_t>> deadlines;
 
-  while (reported < addresses.size()) {
+  const auto stop = [&] { return limits.stopped && limits.stopped(); };
+  while (reported < addresses.size() && !stop()) {
     // Start outside the lock: a lookup may finish inside the call.
     while (started < addresses.size() && started - reported < window) {
       const std::size_t index = started++;
@@ -63,6 +64,7 @@ void runBatch(const std::vector<std::string>& addresses, const BatchLimits& limi
       ready.swap(finished->results);
     }
     for (auto& [index, result] : ready) {
+      if (stop()) return;
       ++reported;
       onResult(index, std::move(result));
     }

@@ -23,13 +23,15 @@ struct BatchLimits {
   std::optional<std::chrono::milliseconds> perLookup;
   // The result reported for an address whose lookup ran out of time.
   std::function<device::GetIdResult(const std::string& address)> timedOut;
+  // Asked after each result: once true, no more lookups start and none is waited for.
+  std::function<bool()> stopped;
 };
 
 // Looks up every address, starting the next one whenever one finishes, never more than `jobs`
 // at once. `onResult(index, result)` runs on the calling thread, once per address, in the order
 // the lookups finish. A lookup past `perLookup` is reported as timedOut(address) and its slot
 // goes to the next address; its late result, should it still come, is dropped. Returns when
-// every address has its result.
+// every address has its result, or as soon as `stopped` says so.
 void runBatch(const std::vector<std::string>& addresses, const BatchLimits& limits, const AsyncLookup& lookup,
               const std::function<void(std::size_t index, device::GetIdResult result)>& onResult);
 

@@ -14,4 +14,8 @@ void useBinaryStandardStreams();
 
 bool standardErrorIsTerminal();
 
+// A write to a pipe whose reader has gone fails with EPIPE instead of ending the process (POSIX
+// raises SIGPIPE; Windows has none), so the batch can stop in order.
+void reportBrokenPipesAsErrors();
+
 }  // namespace getid::cli

@@ -1,6 +1,8 @@
 // POSIX: arguments are bytes already, and streams never translate line ends.
 #include <unistd.h>
 
+#include <csignal>
+
 #include "console.h"
 
 namespace getid::cli {
@@ -12,5 +14,7 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
 void useBinaryStandardStreams() {}
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+void reportBrokenPipesAsErrors() { ::signal(SIGPIPE, SIG_IGN); }
 
 }  // namespace getid::cli

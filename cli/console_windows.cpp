@@ -30,4 +30,7 @@ void useBinaryStandardStreams() {
 
 bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 
+// No SIGPIPE: a write to a closed pipe fails with EPIPE already.
+void reportBrokenPipesAsErrors() {}
+
 }  // namespace getid::cli

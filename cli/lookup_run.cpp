@@ -66,7 +66,9 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
   const auto report = [&] {
     if (onProgress) onProgress(summary);
   };
+  const auto stop = [&] { return settings.stopped && settings.stopped(); };
   OrderedOutput<FinishedLookup> output([&](std::size_t, FinishedLookup& finished) {
+    if (stop()) return;
     if (finished.png && !saveInto(finished, *settings.saveDir, settings.existingPng)) {
       ++summary.saveFailed;
       report();
@@ -105,8 +107,9 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
     inputOfAddress.push_back(i);
   }
 
-  const BatchLimits limits = settings.lookupLimit ? lookupLimits(settings.jobs, *settings.lookupLimit)
-                                                  : BatchLimits{settings.jobs, std::nullopt, {}};
+  BatchLimits limits = settings.lookupLimit ? lookupLimits(settings.jobs, *settings.lookupLimit)
+                                            : BatchLimits{settings.jobs, std::nullopt, {}};
+  limits.stopped = stop;
   runBatch(addresses, limits, lookup, [&](std::size_t index, device::GetIdResult result) {
     const std::size_t inputIndex = inputOfAddress[index];
     finish(inputIndex, finishLookup(inputs[inputIndex], addresses[index], result));

@@ -24,6 +24,9 @@ struct RunSettings {
   std::optional<std::chrono::milliseconds> lookupLimit;  // --timeout: each lookup as a whole
   // Each device that gave a node ID, in input order, as its line goes out (for --labels).
   std::function<void(const LookupLine& line)> onFound;
+  // Asked before each line: once true (its reader is gone), the batch ends there: no more
+  // lookups, saves or lines.
+  std::function<bool()> stopped;
 };
 
 using RunSummary = ResultTally;

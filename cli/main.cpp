@@ -1,4 +1,5 @@
 // getid-cli: the window's lookups from a terminal, in batches.
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -27,23 +28,35 @@ using namespace getid;
 using namespace getid::cli;
 
 constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+// Standard output's reader went away (`| head -1`): the status a shell shows for a program that
+// SIGPIPE ended, which is how such a program usually ends.
+constexpr int kExitOutputClosed = 141;
 
 int usageFailure(const std::string& reason) {
   std::fprintf(stderr, "getid-cli: %s\n%s", reason.c_str(), usageSynopsis().c_str());
   return kExitUsage;
 }
 
-// Lines go out one by one as the order allows; a failed write must not pass for success.
+// Lines go out one by one as the order allows; a failed write must not pass for success. A
+// reader that has gone is no failure of ours, but nothing more can be written.
 class StandardOutput {
  public:
   void write(std::string_view text) {
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
-      failed_ = true;
+    if (closed_) return;
+    errno = 0;
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      if (errno == EPIPE)
+        closed_ = true;
+      else
+        failed_ = true;
+    }
   }
   bool failed() const { return failed_; }
+  bool closed() const { return closed_; }
 
  private:
   bool failed_ = false;
+  bool closed_ = false;
 };
 
 int runQr(const CliOptions& options) {
@@ -93,6 +106,7 @@ bool writeLabels(const std::filesystem::path& file, const std::vector<Label>& la
 
 int runLookupMode(const CliOptions& options) {
   useBinaryStandardStreams();
+  reportBrokenPipesAsErrors();
   std::expected<CollectedInputs, Error> inputs = std::unexpected(Error{});
   if (options.discover) {
     inputs = discoveredInputs(options.discoverMaxPrefix);
@@ -132,6 +146,7 @@ int runLookupMode(const CliOptions& options) {
   settings.existingPng = options.existingPng;
   settings.jobs = options.jobs;
   settings.lookupLimit = options.timeout;
+  settings.stopped = [&out] { return out.closed(); };
   std::vector<Label> labels;
   if (options.labels)
     settings.onFound = [&labels](const LookupLine& line) {
@@ -143,13 +158,15 @@ int runLookupMode(const CliOptions& options) {
         // The progress line steps aside so a terminal shows results on lines of their own.
         progress.clear();
         out.write(line);
-        progress.update(tally, true);
+        if (!out.closed()) progress.update(tally, true);
       },
       [&](const ResultTally& now) {
         tally = now;
         progress.update(tally);
       });
   progress.clear();
+  // Whoever read the lines has stopped reading; the counts of a batch cut short would mislead.
+  if (out.closed()) return kExitOutputClosed;
   if (!options.quiet) writeError(summaryText(summary, progress.elapsed()) + "\n");
 
   bool labelsFailed = false;

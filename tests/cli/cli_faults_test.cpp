@@ -241,5 +241,84 @@ TEST_F(CliFaults, AKilledSaveLeavesOnlyWholePngsAndItsOwnTemporaryFiles) {
               killed, checked, leftovers);
 }
 
+// A reader that goes away after the first line (`getid-cli ... | head -1`): the batch stops
+// there, quietly, with the status the README gives; the devices after it are never asked.
+TEST_F(CliFaults, AReaderThatGoesAwayEndsTheBatchQuietlyWith141) {
+  std::vector<std::unique_ptr<FakeDevice>> devices;
+  std::vector<std::string> addresses;
+  for (int i = 1; i <= 6; ++i) {
+    addresses.push_back("10.200.23." + std::to_string(i));
+    devices.push_back(device(addresses.back(), "PIPE-NODE-" + std::to_string(i), 150ms));
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    bool stderrOnTerminal;
+  };
+  const Case cases[] = {
+      {"text", {}, false},
+      {"json", {"--json"}, false},
+      {"csv, whose header is the first line", {"--format", "csv"}, false},
+      {"progress on a terminal", {}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::size_t askedBefore = devices[4]->requests().size() + devices[5]->requests().size();
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--jobs", "1"});
+    args.insert(args.end(), addresses.begin(), addresses.end());
+    CliInvocation invocation{args};
+    invocation.stderrOnTerminal = c.stderrOnTerminal;
+    invocation.closeOutputAfterLines = 1;
+    const CliRun run = cli(invocation);
+    EXPECT_EQ(run.termSignal, 0);
+    EXPECT_EQ(run.exitCode, 141) << run.err;
+    EXPECT_EQ(lines(run.out).size(), 1u) << run.out;
+    if (c.stderrOnTerminal) {
+      // Only the progress line, blanked at the end: no message, no summary.
+      EXPECT_EQ(run.err.find("found, 0 failed, 0 no answer in"), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("getid-cli"), std::string::npos) << run.err;
+      EXPECT_TRUE(run.err.empty() || run.err.ends_with('\r')) << run.err;
+    } else {
+      EXPECT_EQ(run.err, "");
+    }
+    // The line that found the pipe closed is the second or third; nothing starts after it.
+    EXPECT_EQ(devices[4]->requests().size() + devices[5]->requests().size(), askedBefore);
+  }
+}
+
+// Ctrl-C mid-batch ends the process by SIGINT (a shell shows 130), with only whole lines on
+// standard output and only whole PNGs under final names.
+TEST_F(CliFaults, CtrlCEndsByTheSignalWithOnlyWholeLines) {
+  std::vector<std::unique_ptr<FakeDevice>> devices;
+  std::vector<std::string> addresses;
+  for (int i = 1; i <= 6; ++i) {
+    addresses.push_back("10.200.24." + std::to_string(i));
+    devices.push_back(device(addresses.back(), std::string("INT-NODE-") + char('A' + i - 1), 100ms));
+  }
+  getid::test::TempDir dir;
+  std::vector<std::string> args = {"--jobs", "1", "--save", dir.path().string()};
+  args.insert(args.end(), addresses.begin(), addresses.end());
+  CliInvocation invocation{args};
+  invocation.signal = SIGINT;
+  invocation.signalAfter = 350ms;
+  const CliRun run = cli(invocation);
+  EXPECT_EQ(run.termSignal, SIGINT) << run.err;
+  EXPECT_TRUE(run.out.ends_with('\n')) << run.out;
+  const auto got = lines(run.out);
+  EXPECT_LT(got.size(), 6u);
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    const std::string id = std::string("INT-NODE-") + char('A' + i);
+    EXPECT_TRUE(got[i].starts_with(addresses[i] + "\t" + id + "\t")) << got[i];
+    EXPECT_TRUE(got[i].ends_with("\t" + dir.path().generic_string() + "/" + id + ".png")) << got[i];
+  }
+  for (const std::string& name : namesIn(dir.path())) {
+    if (isTemporaryName(name)) continue;
+    const std::string id = idOfName(name);
+    EXPECT_EQ(getid::test::readFile(dir.path() / name),
+              *encodePngBytes(*lookupOutcome("10.200.24.1", "X", id).image)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace getid::cli
