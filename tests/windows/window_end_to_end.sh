@@ -134,7 +134,6 @@ up_links=$(ip -o link show up | awk -F': ' '{print $2}' | tr '\n' ' ')
 [ "$up_links" = "lo " ] || fatal "links up besides lo: $up_links"
 
 title=$'ID \u67e5\u770b'
-dialog_title='Save File'
 password=s3cret-7391
 node_bind=7ac3e91b04d2f865   # answered with the Tolvane OEM: the QR code is a binding link
 node_plain=5be08a41c9d37f26  # answered with another OEM: the QR code is the ID itself
@@ -397,6 +396,15 @@ look_up_and_check() {
   check "$1" "$4" "$(wait_for_qr "$4")"
 }
 
+# window_differs_from SHOT PERCENT / window_is_like SHOT PERCENT: whether more (or fewer) than
+# PERCENT of the window's pixels differ from an earlier screenshot of it (small colour changes
+# such as a focus frame's aside).
+changed_pixels() {
+  shot probe
+  /usr/bin/compare -metric AE -fuzz 8% "$1" "$last_shot" null: 2>&1 >/dev/null | awk '{ print int($1) }'
+}
+window_differs_from() { [ $(( $(changed_pixels "$1") * 100 )) -gt $(( $2 * width * height )) ]; }
+window_is_like() { [ $(( $(changed_pixels "$1") * 100 )) -lt $(( $2 * width * height )) ]; }
 popups() { xdotool search --onlyvisible --class '^getid\.exe$' 2>/dev/null | wc -l; }
 popups_above() { [ "$(popups)" -gt "$1" ]; }
 popups_at_most() { [ "$(popups)" -le "$1" ]; }
@@ -481,16 +489,16 @@ else
     check lookup-id-entry-node-id "$node_plain" "$(entry_text id)"
   fi
 
-  # Save: the dialog opens in the home folder (C:\users\root); a name typed with a folder is
-  # taken relative to it. CJK text goes in through the clipboard, which xdotool type garbles.
+  # Save: the dialog is a panel over the window's content, opening in the home folder
+  # (C:\users\root) with the file name field focused; a name typed with a folder is taken
+  # relative to it. CJK text goes in through the clipboard, which xdotool type garbles.
   saved="$drive_c/users/root/$folder_name/$file_name"
-  before=$(popups)
+  shot before-save
+  before_save=$last_shot
   click_at $((width / 2)) "$(row_middle save)"
-  dialog=$(timeout 10 xdotool search --sync --onlyvisible --name "^$dialog_title\$" 2>/dev/null |
-           head -1) || true
-  if [ -z "$dialog" ]; then
+  if ! wait_until 10 window_differs_from "$before_save" 10; then
     shot save
-    not_ok save-dialog-opens "a '$dialog_title' dialog within 10 s" "none"
+    not_ok save-dialog-opens "the save panel over the window within 10 s" "the window unchanged"
   else
     ok save-dialog-opens
     put_in_clipboard "$folder_name\\$file_name"
@@ -504,8 +512,9 @@ else
       not_ok save-writes-file "'C:\\users\\root\\$folder_name\\$file_name'" \
         "${written:-no new PNG file on drive C:}"
     fi
-    if wait_until 5 popups_at_most "$before"; then ok save-dialog-closes; else
-      not_ok save-dialog-closes "the dialog gone within 5 s" "it stays open"
+    if wait_until 5 window_is_like "$before_save" 2; then ok save-dialog-closes; else
+      shot save-after
+      not_ok save-dialog-closes "the panel gone within 5 s" "the window still differs"
     fi
   fi
   if [ -f "$saved" ]; then
