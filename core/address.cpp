@@ -2,19 +2,14 @@
 
 #include <vector>
 
+#include "ascii.h"
+
 namespace getid {
 namespace {
 
 using Ipv4 = std::array<std::uint8_t, 4>;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Strict dotted decimal: four fields of 0..255, no leading zeros, nothing else.
 std::optional<Ipv4> parseIpv4(std::string_view text) {
@@ -58,7 +53,7 @@ std::optional<std::vector<std::uint16_t>> parseGroups(std::string_view side, boo
     if (group.empty() || group.size() > 4) return std::nullopt;
     unsigned value = 0;
     for (char c : group) {
-      const int h = hexValue(c);
+      const int h = hexDigitValue(c);
       if (h < 0) return std::nullopt;
       value = value << 4 | static_cast<unsigned>(h);
     }

@@ -1,21 +1,14 @@
 #include "body_framing.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
+#include "ascii.h"
 #include "url.h"
 
 namespace getid::device {
 
 namespace {
-
-bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::tolower(x) == std::tolower(y);
-         });
-}
 
 std::string_view trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -27,7 +20,7 @@ std::string_view trimmed(std::string_view s) {
 bool hasToken(std::string_view list, std::string_view token) {
   while (!list.empty()) {
     const auto comma = list.find(',');
-    if (equalsIgnoreCase(trimmed(list.substr(0, comma)), token)) return true;
+    if (equalsIgnoringAsciiCase(trimmed(list.substr(0, comma)), token)) return true;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
@@ -47,7 +40,7 @@ std::expected<BodyFraming, std::string> bodyFraming(const ResponseHead& head) {
 
   const auto codings = head.fieldValues("Transfer-Encoding");
   if (!codings.empty()) {
-    if (equalsIgnoreCase(lastToken(codings.back()), "chunked"))
+    if (equalsIgnoringAsciiCase(lastToken(codings.back()), "chunked"))
       return BodyFraming{BodyFraming::Kind::Chunked};
     return BodyFraming{BodyFraming::Kind::UntilClose};
   }

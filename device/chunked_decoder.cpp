@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ascii.h"
+
 namespace getid::device {
 
 namespace {
@@ -9,13 +11,6 @@ namespace {
 // Longer size or trailer lines are refused rather than buffered without end.
 constexpr std::size_t kMaxLine = 4096;
 const std::string kMalformed = "malformed chunked encoding";
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -33,7 +28,7 @@ std::expected<void, std::string> ChunkedDecoder::endOfLine() {
     if (line.empty() || line.size() > 16) return std::unexpected(kMalformed);
     std::uint64_t size = 0;
     for (const char c : line) {
-      const int digit = hexDigit(c);
+      const int digit = hexDigitValue(c);
       if (digit < 0) return std::unexpected(kMalformed);
       size = size * 16 + static_cast<std::uint64_t>(digit);
     }

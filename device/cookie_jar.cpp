@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "ascii.h"
+
 namespace getid::device {
 namespace {
 
@@ -15,15 +17,6 @@ std::string_view trimBlanks(std::string_view s) {
   if (first == std::string_view::npos) return {};
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
-
-std::string toLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) { return toLower(a) == toLower(b); }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -101,7 +94,7 @@ std::optional<Clock::time_point> parseCookieDate(std::string_view text) {
     if (!time && (time = parseTime(token))) continue;
     if (!day && (day = leadingNumber(token, 1, 2))) continue;
     if (!month && token.size() >= 3) {
-      const std::string prefix = toLower(token.substr(0, 3));
+      const std::string prefix = toAsciiLower(token.substr(0, 3));
       const auto it = std::find(kMonths.begin(), kMonths.end(), prefix);
       if (it != kMonths.end()) {
         month = static_cast<int>(it - kMonths.begin()) + 1;
@@ -179,15 +172,15 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
     const std::string_view avValue =
         eq == std::string_view::npos ? std::string_view() : trimBlanks(av.substr(eq + 1));
     // The last attribute of each kind counts; one whose value does not parse is skipped.
-    if (equalsIgnoringCase(avName, "expires")) {
+    if (equalsIgnoringAsciiCase(avName, "expires")) {
       if (auto date = parseCookieDate(avValue)) expires = date;
-    } else if (equalsIgnoringCase(avName, "max-age")) {
+    } else if (equalsIgnoringAsciiCase(avName, "max-age")) {
       if (auto seconds = parseMaxAge(avValue)) maxAge = seconds;
-    } else if (equalsIgnoringCase(avName, "domain")) {
-      if (!avValue.empty()) domain = toLower(avValue);
-    } else if (equalsIgnoringCase(avName, "path")) {
+    } else if (equalsIgnoringAsciiCase(avName, "domain")) {
+      if (!avValue.empty()) domain = toAsciiLower(avValue);
+    } else if (equalsIgnoringAsciiCase(avName, "path")) {
       path = avValue.starts_with('/') ? std::string(avValue) : std::string();
-    } else if (equalsIgnoringCase(avName, "secure")) {
+    } else if (equalsIgnoringAsciiCase(avName, "secure")) {
       secure = true;
     }
   }

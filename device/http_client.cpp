@@ -1,7 +1,6 @@
 #include "http_client.h"
 
-#include <cctype>
-
+#include "ascii.h"
 #include "redirects.h"
 
 namespace getid::device {
@@ -9,7 +8,7 @@ namespace getid::device {
 std::string methodWord(std::string_view method) {
   std::string word(method);
   for (std::size_t i = 1; i < word.size(); ++i)
-    word[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+    word[i] = asciiLower(word[i]);
   return word;
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ascii.h"
+
 namespace getid::device {
 namespace {
 
@@ -12,13 +14,6 @@ constexpr std::size_t kMaxDepth = 10000;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The offending byte as the syntax messages show it, in single quotation marks.
 std::string quoteChar(unsigned char c) {
@@ -559,7 +554,7 @@ struct NodeInfoDecoder::Scanner {
           ++i;
           break;
         case State::StringHex: {
-          const int v = hexValue(c);
+          const int v = hexDigitValue(static_cast<char>(c));
           ++i;
           if (v < 0) {
             syntaxError(c, "in \\u hexadecimal character escape");

@@ -1,9 +1,9 @@
 #include "node_info_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 
+#include "ascii.h"
 #include "gzip_stream.h"
 #include "node_info_decoder.h"
 
@@ -18,10 +18,7 @@ constexpr std::size_t kInflateSlice = 512;
 
 bool isGzip(const Response& response) {
   const auto encoding = response.head().field("Content-Encoding");
-  return encoding && std::equal(encoding->begin(), encoding->end(), std::string_view("gzip").begin(),
-                                std::string_view("gzip").end(), [](unsigned char a, char b) {
-                                  return std::tolower(a) == b;
-                                });
+  return encoding && equalsIgnoringAsciiCase(*encoding, "gzip");
 }
 
 // Feeds `plain` to the decoder within what is left of the limit (`used` counts what it has had).

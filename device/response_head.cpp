@@ -2,21 +2,11 @@
 
 #include <cstring>
 
+#include "ascii.h"
 #include "url.h"
 
 namespace getid::device {
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // RFC 9110 token characters, the only ones a field name may hold.
 bool isTokenChar(char c) {
@@ -45,14 +35,14 @@ std::string malformedLine(std::string_view line) {
 
 std::optional<std::string_view> ResponseHead::field(std::string_view name) const {
   for (const auto& [n, v] : fields)
-    if (equalsIgnoringCase(n, name)) return std::string_view(v);
+    if (equalsIgnoringAsciiCase(n, name)) return std::string_view(v);
   return std::nullopt;
 }
 
 std::vector<std::string_view> ResponseHead::fieldValues(std::string_view name) const {
   std::vector<std::string_view> values;
   for (const auto& [n, v] : fields)
-    if (equalsIgnoringCase(n, name)) values.emplace_back(v);
+    if (equalsIgnoringAsciiCase(n, name)) values.emplace_back(v);
   return values;
 }
 

@@ -4,8 +4,8 @@
 #include <boost/asio/read.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <cctype>
 
+#include "ascii.h"
 #include "socket_error_text.h"
 
 #if GETID_WITH_TLS
@@ -93,8 +93,7 @@ void Connection::close() {
 std::string causeOf(const ErrorCode& ec) {
   if (ec == asio::error::eof) return "EOF";
   std::string text = socketErrorText(ec);
-  if (!text.empty() && !(text.size() > 1 && std::isupper(static_cast<unsigned char>(text[1]))))
-    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  if (!text.empty() && !(text.size() > 1 && isAsciiUpper(text[1]))) text[0] = asciiLower(text[0]);
   return text;
 }
 

@@ -3,22 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "ascii.h"
+
 namespace getid::device {
 namespace {
 
 bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) {
-  return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-std::string toLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 // RFC 3986 pchar plus "/" and "?" and the escape sign: what a request target may carry as is.
 bool targetByteAllowed(unsigned char c) {
@@ -177,8 +170,8 @@ std::string Url::hostField() const {
 std::string Url::cookieHost() const {
   // A bracketless IPv6 authority cannot be split unambiguously, so the whole text is the host.
   if (!authority.empty() && !authority.starts_with('[') && host.find(':') != std::string::npos)
-    return toLower(authority);
-  return toLower(host);
+    return toAsciiLower(authority);
+  return toAsciiLower(host);
 }
 
 std::string Url::path() const { return target.substr(0, target.find('?')); }
@@ -188,7 +181,7 @@ std::expected<Url, std::string> parseUrl(std::string_view text) {
   const auto schemeLen = schemeLength(text);
   if (schemeLen == 0) return std::unexpected("missing protocol scheme");
   Url url;
-  url.scheme = toLower(text.substr(0, schemeLen));
+  url.scheme = toAsciiLower(text.substr(0, schemeLen));
   if (url.scheme != "http" && url.scheme != "https")
     return std::unexpected("unsupported protocol scheme " + quoteForMessage(url.scheme));
   std::string_view rest = text.substr(schemeLen + 1);
