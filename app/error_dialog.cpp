@@ -11,63 +11,13 @@
 #include <algorithm>
 
 #include "toolkit_texts.h"
+#include "utf8.h"
 
 namespace getid {
 namespace {
 
 QString qText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// Decodes the first character; 0 bytes when it is not well-formed UTF-8 (overlong forms,
-// surrogates and values beyond U+10FFFF included).
-struct Decoded {
-  char32_t codePoint = 0;
-  size_t length = 0;
-};
-
-Decoded decodeFirst(std::string_view text) {
-  if (text.empty()) return {};
-  const auto lead = static_cast<unsigned char>(text[0]);
-  if (lead < 0x80) return {lead, 1};
-  size_t length;
-  char32_t value;
-  char32_t minimum;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, minimum = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, minimum = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, minimum = 0x10000;
-  } else {
-    return {};
-  }
-  if (text.size() < length) return {};
-  for (size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xC0) != 0x80) return {};
-    value = (value << 6) | (next & 0x3F);
-  }
-  if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
-  return {value, length};
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 QStyle::StandardPixmap iconFor(MessageKind kind) {
@@ -109,7 +59,7 @@ MessageDialog* openDialog(MessageDialog* dialog) {
 }  // namespace
 
 std::string capitaliseFirst(std::string_view text) {
-  const Decoded first = decodeFirst(text);
+  const Utf8Char first = decodeUtf8Char(text);
   if (first.length == 0) return std::string(text);
   std::string out;
   appendUtf8(out, QChar::toUpper(first.codePoint));

@@ -30,6 +30,17 @@ std::size_t utf8CharLength(std::string_view text) {
   return length;
 }
 
+Utf8Char decodeUtf8Char(std::string_view text) {
+  const std::size_t length = utf8CharLength(text);
+  if (length == 0) return {};
+  const auto lead = static_cast<unsigned char>(text[0]);
+  // The lead byte keeps 7, 5, 4 or 3 bits of the code point; each continuation byte 6.
+  char32_t value = length == 1 ? lead : lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i)
+    value = value << 6 | (static_cast<unsigned char>(text[i]) & 0x3F);
+  return {value, length};
+}
+
 bool isValidUtf8(std::string_view text) {
   while (!text.empty()) {
     const std::size_t length = utf8CharLength(text);

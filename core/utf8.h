@@ -14,6 +14,14 @@ std::size_t utf8CharLength(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
 
+// The well-formed character at the start of `text` and its byte length; length 0 when there is
+// none (as utf8CharLength).
+struct Utf8Char {
+  char32_t codePoint = 0;
+  std::size_t length = 0;
+};
+Utf8Char decodeUtf8Char(std::string_view text);
+
 // Appends the encoding of a code point up to U+10FFFF.
 void appendUtf8(std::string& out, char32_t c);
 

@@ -103,5 +103,23 @@ TEST(Utf8, AppendEncodesAtEachLengthBoundary) {
   }
 }
 
+// Decoding gives back what appending encoded, at every length boundary, and nothing for bytes
+// that are no character.
+TEST(Utf8, DecodeIsTheInverseOfAppend) {
+  for (const char32_t c : {char32_t{0}, char32_t{0x7F}, char32_t{0x80}, char32_t{0x7FF},
+                           char32_t{0x800}, char32_t{0xD7FF}, char32_t{0xE000}, char32_t{0xFFFF},
+                           char32_t{0x10000}, char32_t{0x10FFFF}}) {
+    SCOPED_TRACE(static_cast<unsigned>(c));
+    std::string encoded;
+    appendUtf8(encoded, c);
+    const Utf8Char decoded = decodeUtf8Char(encoded + "tail");
+    EXPECT_EQ(decoded.codePoint, c);
+    EXPECT_EQ(decoded.length, encoded.size());
+  }
+  for (const std::string bad : {std::string(""), std::string("\x80"), std::string("\xc1\xbf"),
+                                std::string("\xed\xa0\x80"), std::string("\xf4\x90\x80\x80")})
+    EXPECT_EQ(decodeUtf8Char(bad).length, 0u);
+}
+
 }  // namespace
 }  // namespace getid
