@@ -47,12 +47,7 @@ class WindowLookup : public ::testing::Test {
     return s;
   }
 
-  // The device client reads its password from the preferences in this folder.
-  TempDir home;
-  ScopedEnv dataHome{"XDG_DATA_HOME", home.path().string()};
-  ScopedEnv proxies[6]{{"HTTP_PROXY", std::nullopt}, {"http_proxy", std::nullopt},
-                       {"HTTPS_PROXY", std::nullopt}, {"https_proxy", std::nullopt},
-                       {"ALL_PROXY", std::nullopt}, {"all_proxy", std::nullopt}};
+  DeviceClientEnvironment environment;  // before the window, which makes the client
   TestWindow window{deviceClientLookup()};
 };
 

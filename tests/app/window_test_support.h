@@ -85,6 +85,16 @@ class ScriptedLookup {
 };
 
 // A window as the program builds it, with preferences and settings in a temporary folder.
+// What the real device client reads from the environment, made the test's own: its password
+// from the preferences in a folder of the test's, and no proxy.
+struct DeviceClientEnvironment {
+  TempDir home;
+  ScopedEnv dataHome{"XDG_DATA_HOME", home.path().string()};
+  ScopedEnv proxies[6]{{"HTTP_PROXY", std::nullopt}, {"http_proxy", std::nullopt},
+                       {"HTTPS_PROXY", std::nullopt}, {"https_proxy", std::nullopt},
+                       {"ALL_PROXY", std::nullopt}, {"all_proxy", std::nullopt}};
+};
+
 class TestWindow {
  public:
   explicit TestWindow(DeviceLookup lookup, std::filesystem::path settingsFile = {})
