@@ -41,3 +41,9 @@ if(NOT WIN32)  # nft and fork
              SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_lossy_link_test.cpp ${window_test_main}
              LIBS getid_app_lib getid_fake_device Qt6::Test Qt6::GuiPrivate)
 endif()
+
+if(NOT WIN32)  # fork, SIGKILL and inotify
+  getid_test(NAME window_kill_test OWN_MAIN
+             SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_kill_test.cpp ${window_test_main}
+             LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)
+endif()
