@@ -170,21 +170,22 @@ TEST(WindowKilled, DuringTheWriteBackLeavesTheOldOrTheNewFileAndTheNextStartClea
   ASSERT_GE(inotify, 0);
   ASSERT_GE(::inotify_add_watch(inotify, folder.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
 
-  // One whole write-back first, from its temporary file's creation to the rename: the kills
-  // then fall at random moments of 1.5 times that, most inside the write-back, some after.
-  Clock::duration writeBack{};
-  {
-    WindowRun run(folder.path());
-    ASSERT_TRUE(run.started());
+  // Whole write-backs first, from the temporary file's creation to the rename: the kills then
+  // fall at random moments of 1.5 times the shortest, most inside a write-back, some after.
+  Clock::duration writeBack = Clock::duration::max();
+  for (int run = 0; run < 3; ++run) {
+    const bool beforeIsNew = readFile(file) == texts[1];
+    WindowRun whole(folder.path());
+    ASSERT_TRUE(whole.started());
     drain(inotify);
-    run.close();
+    whole.close();
     ASSERT_TRUE(waitForEvent(inotify, IN_CREATE, kTemporaryPrefix, 10s));
     const auto created = Clock::now();
     ASSERT_TRUE(waitForEvent(inotify, IN_MOVED_TO, "preferences.json", 10s));
-    writeBack = Clock::now() - created;
-    const int status = run.status();
+    writeBack = std::min(writeBack, Clock::now() - created);
+    const int status = whole.status();
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    ASSERT_EQ(readFile(file), texts[1]);
+    ASSERT_EQ(readFile(file), texts[beforeIsNew ? 0 : 1]);
   }
   const auto seed = std::random_device{}();
   std::mt19937 random(seed);
@@ -220,7 +221,7 @@ TEST(WindowKilled, DuringTheWriteBackLeavesTheOldOrTheNewFileAndTheNextStartClea
       fs::last_write_time(temporary, fs::file_time_type::clock::now() - 3min);
   }
   std::cout << "[ figures  ] 30 kills: " << killedBeforeTheRename << " before the rename, "
-            << killedAfterIt << " after it; a whole write-back took "
+            << killedAfterIt << " after it; the shortest whole write-back took "
             << std::chrono::duration_cast<std::chrono::microseconds>(writeBack).count() << " us"
             << std::endl;
   EXPECT_GT(killedBeforeTheRename, 0) << "no kill landed inside a write-back";
