@@ -302,14 +302,14 @@ void PrintTo(const Delay& delay, std::ostream* out) { *out << delay.wirefilter <
 class SlowLink : public ClientTest, public ::testing::WithParamInterface<Delay> {
  protected:
   void SetUp() override {
-    // The test's own tap and addresses go into the namespace the launcher made for it.
-    ASSERT_TRUE(inTestNetns()) << "must run inside support/run_in_netns";
-    if (::geteuid() != 0) GTEST_SKIP() << "tap devices need root";
+    if (::geteuid() != 0) GTEST_SKIP() << "tap devices and network namespaces need root";
     for (const char* program : {"vde_switch", "wirefilter"}) {
       if (runProgram({"sh", "-c", std::string("command -v ") + program}).exitCode != 0)
         GTEST_SKIP() << program << " is missing (Debian's vde-switch and vde-wirefilter; "
                      << "scripts/install-deps test)";
     }
+    // The test's own tap and addresses go into the namespace the launcher made for it.
+    ASSERT_TRUE(inTestNetns()) << "must run inside support/run_in_netns";
   }
 };
 
