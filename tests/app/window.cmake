@@ -25,7 +25,7 @@ getid_test(NAME window_screens_test OWN_MAIN
            LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)
 
 getid_test(NAME window_x11_test OWN_MAIN
-           SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_x11_test.cpp
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_x11_test.cpp ${CMAKE_CURRENT_LIST_DIR}/x_test_main.cpp
            LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)
 
 getid_test(NAME theme_palette_test
@@ -33,7 +33,7 @@ getid_test(NAME theme_palette_test
            LIBS getid_app_lib)
 
 getid_test(NAME window_wm_test OWN_MAIN
-           SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_wm_test.cpp
+           SOURCES ${CMAKE_CURRENT_LIST_DIR}/window_wm_test.cpp ${CMAKE_CURRENT_LIST_DIR}/x_test_main.cpp
            LIBS getid_app_lib Qt6::Test Qt6::GuiPrivate)
 
 if(NOT WIN32)  # nft and fork

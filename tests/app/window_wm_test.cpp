@@ -15,6 +15,9 @@
 #include "x_display.h"
 
 namespace getid::test {
+
+const XTestSetup kXTestSetup{"1920x1200x24", true, "1.5"};
+
 namespace {
 
 // 800 units at 1.5 are the screen's whole height: the window shrinks so that its frame with
@@ -109,25 +112,3 @@ TEST(WindowFramed, TheSavePanelsButtonsLieInsideTheWindowWithADeepFolderOpen) {
 
 }  // namespace
 }  // namespace getid::test
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();  // discovery: no display needed
-  getid::test::XServer server;
-  if (!server.start("1920x1200x24")) {
-    std::fprintf(stderr, "cannot start Xvfb (Debian xvfb; scripts/install-deps test)\n");
-    return 1;
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
-  getid::test::WindowManager manager;
-  if (!manager.start()) {
-    std::fprintf(stderr, "cannot start openbox (Debian openbox, x11-utils; scripts/install-deps test)\n");
-    return 1;
-  }
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  ::setenv("QT_SCALE_FACTOR", "1.5", 1);
-  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
-  QApplication app(argc, argv);
-  QApplication::setStyle(QStringLiteral("Fusion"));
-  return RUN_ALL_TESTS();
-}

@@ -14,6 +14,9 @@
 #include "x_display.h"
 
 namespace getid::test {
+
+const XTestSetup kXTestSetup{"1600x1200x24", false, nullptr};
+
 namespace {
 
 TEST(WindowOnX11, NoControlHasTheFocusWhenTheWindowOpens) {
@@ -117,18 +120,3 @@ TEST(WindowOnX11, RealClicksAndKeysDuringALookupRunAfterItInOrder) {
 
 }  // namespace
 }  // namespace getid::test
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();  // discovery: no display needed
-  getid::test::XServer server;
-  if (!server.start("1600x1200x24")) {
-    std::fprintf(stderr, "cannot start Xvfb (Debian xvfb; scripts/install-deps test)\n");
-    return 1;
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
-  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-  QApplication app(argc, argv);
-  QApplication::setStyle(QStringLiteral("Fusion"));
-  return RUN_ALL_TESTS();
-}

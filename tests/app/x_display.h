@@ -34,6 +34,14 @@ inline void endChild(pid_t pid) {
   ::waitpid(pid, nullptr, 0);
 }
 
+// What a suite linking x_test_main.cpp asks for; it defines kXTestSetup.
+struct XTestSetup {
+  const char* screen;            // as Xvfb takes it, e.g. "1600x1200x24"
+  bool windowManager;            // openbox around the windows
+  const char* scaleFactor;       // QT_SCALE_FACTOR, or nullptr for none
+};
+extern const XTestSetup kXTestSetup;
+
 class XServer {
  public:
   // `screen` as Xvfb takes it, e.g. "1600x1200x24".
