@@ -6,6 +6,7 @@
 #include <random>
 
 #include "file_descriptor.h"
+#include "link_target.h"
 #include "png_writer.h"
 
 namespace getid {
@@ -70,11 +71,7 @@ std::expected<SaveFile, Error> SaveFile::open(const std::filesystem::path& path)
   if ((exists && !fs::is_regular_file(status)) || (!exists && fs::is_symlink(fs::symlink_status(path, ec))))
     return openInPlace(path);
   // Through a link, the file it leads to is replaced, in that file's own folder.
-  fs::path target = path;
-  if (exists && fs::is_symlink(fs::symlink_status(path, ec))) {
-    target = fs::canonical(path, ec);
-    if (ec) return std::unexpected(systemError("open", generic(path), ec.value()));
-  }
+  fs::path target = linkTarget(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path temporary = target.parent_path() / temporaryFileName();
     const int fd = openExclusively(temporary);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <system_error>
 
+#include "link_target.h"
 #include "storage.h"
 #include "storage_replace.h"
 
@@ -21,19 +22,6 @@ fs::path documentsFolder() {
 }
 
 namespace {
-
-// The file a link points at, through a chain of links; the path itself when it is none. A link
-// replaced by a regular file would cut it, so the content goes where the link leads.
-fs::path linkTarget(fs::path path) {
-  for (int hops = 0; hops < 40; ++hops) {  // a loop of links ends as the system's limit does
-    std::error_code ec;
-    if (!fs::is_symlink(fs::symlink_status(path, ec))) return path;
-    const fs::path next = fs::read_symlink(path, ec);
-    if (ec) return path;
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-  return path;
-}
 
 // A temporary file that a killed run left beside `file`: our own name pattern, and untouched
 // for a minute, so a write under way in another process is never taken for one.
