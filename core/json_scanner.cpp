@@ -5,9 +5,6 @@
 namespace getid {
 namespace {
 
-// Deeper nesting is refused rather than risking the stack.
-constexpr int kMaxDepth = 512;
-
 // The value text without the white space between its tokens (white space inside strings stays).
 std::string withoutWhiteSpace(std::string_view value) {
   std::string out;
@@ -29,7 +26,7 @@ std::string withoutWhiteSpace(std::string_view value) {
 
 class Scanner {
  public:
-  explicit Scanner(std::string_view text) : text_(text) {}
+  explicit Scanner(std::string_view text, JsonLimits limits = {}) : text_(text), limits_(limits) {}
 
   // The whole text as one object with nothing but white space around it.
   std::optional<std::vector<JsonMember>> topLevelObject() {
@@ -69,7 +66,8 @@ class Scanner {
 
  private:
   bool value(int depth) {
-    if (depth > kMaxDepth || pos_ >= text_.size()) return false;
+    // Deeper nesting is refused rather than risking the stack.
+    if (depth > limits_.maxDepth || pos_ >= text_.size()) return false;
     switch (text_[pos_]) {
       case '{':
         ++pos_;
@@ -158,7 +156,10 @@ class Scanner {
       else
         pos_ = afterHigh;  // the next escape stands on its own
     }
-    if (c >= 0xD800 && c <= 0xDFFF) c = U'\uFFFD';  // an unpaired surrogate
+    if (c >= 0xD800 && c <= 0xDFFF) {  // an unpaired surrogate
+      if (!limits_.loneSurrogates) return false;
+      c = U'\uFFFD';
+    }
     if (decoded) appendUtf8(*decoded, c);
     return true;
   }
@@ -218,13 +219,14 @@ class Scanner {
   }
 
   std::string_view text_;
+  JsonLimits limits_;
   std::size_t pos_ = 0;
 };
 
 }  // namespace
 
-std::optional<std::vector<JsonMember>> scanJsonObject(std::string_view text) {
-  return Scanner(text).topLevelObject();
+std::optional<std::vector<JsonMember>> scanJsonObject(std::string_view text, JsonLimits limits) {
+  return Scanner(text, limits).topLevelObject();
 }
 
 std::optional<std::string> scanJsonString(std::string_view text) {

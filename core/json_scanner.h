@@ -15,9 +15,16 @@ struct JsonMember {
                          // numbers like 1.50 or 1e3 stay as written
 };
 
+// What a file accepts beyond RFC 8259's grammar and valid UTF-8.
+struct JsonLimits {
+  int maxDepth = 512;          // containers nested inside the top-level object
+  bool loneSurrogates = true;  // an unpaired surrogate escape decodes to U+FFFD; else refused
+};
+
 // The whole text as one object with nothing but white space around it, its members in order
-// (duplicates kept); nullopt for anything else, invalid UTF-8 and nesting deeper than 512 included.
-std::optional<std::vector<JsonMember>> scanJsonObject(std::string_view text);
+// (duplicates kept); nullopt for anything else, invalid UTF-8 and nesting deeper than allowed
+// included.
+std::optional<std::vector<JsonMember>> scanJsonObject(std::string_view text, JsonLimits limits = {});
 
 // The whole text as one string token, decoded; an unpaired surrogate escape becomes U+FFFD.
 std::optional<std::string> scanJsonString(std::string_view text);

@@ -1,12 +1,12 @@
 #include "theme_setting.h"
 
-// Header-only Boost.JSON: this file compiles its sources, so nothing else in the build may.
-#include <boost/json/src.hpp>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "json_scanner.h"
 #include "storage.h"
 
 namespace getid {
@@ -32,17 +32,27 @@ std::filesystem::path userSettingsFile() {
 
 UserSettings parseUserSettings(std::string_view json) {
   UserSettings settings;
-  boost::system::error_code ec;
-  const boost::json::value root = boost::json::parse(json, ec);
-  if (ec || !root.is_object()) return settings;
-  const boost::json::object& object = root.as_object();
-  if (const auto* theme = object.if_contains("theme"); theme && theme->is_string()) {
-    const boost::json::string& name = theme->as_string();
-    if (auto choice = themeChoiceNamed({name.data(), name.size()})) settings.theme = *choice;
+  // The rules this file has always been read by: 32 levels of containers at most, the object
+  // included, and no unpaired surrogate escape.
+  const auto members = scanJsonObject(json, {.maxDepth = 32, .loneSurrogates = false});
+  if (!members) return settings;
+  // Of duplicate keys the last counts.
+  const auto last = [&](std::string_view key) -> const JsonMember* {
+    for (auto it = members->rbegin(); it != members->rend(); ++it)
+      if (it->key == key) return &*it;
+    return nullptr;
+  };
+  if (const JsonMember* theme = last("theme")) {
+    const std::optional<std::string> name = scanJsonString(theme->rawValue);
+    if (const auto choice = name ? themeChoiceNamed(*name) : std::nullopt) settings.theme = *choice;
   }
-  if (const auto* scale = object.if_contains("scale"); scale && scale->is_number()) {
-    const double value = scale->to_number<double>(ec);
-    if (!ec && std::isfinite(value)) settings.scale = value;
+  if (const JsonMember* scale = last("scale")) {
+    // A number's text is all from_chars takes; other kinds fail it. Out of range keeps the default.
+    const std::string& text = scale->rawValue;
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size() && std::isfinite(value))
+      settings.scale = value;
   }
   return settings;
 }
