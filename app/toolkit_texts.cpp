@@ -3,6 +3,8 @@
 #include <QLocale>
 #include <array>
 
+#include "ascii.h"
+
 namespace getid {
 namespace {
 
@@ -35,9 +37,7 @@ constexpr std::array<Row, 19> kTexts{{
 }};
 
 bool startsWithLanguage(std::string_view locale, std::string_view language) {
-  if (locale.size() < language.size()) return false;
-  for (size_t i = 0; i < language.size(); ++i)
-    if ((locale[i] | 0x20) != language[i]) return false;
+  if (!equalsIgnoringAsciiCase(locale.substr(0, language.size()), language)) return false;
   return locale.size() == language.size() || locale[language.size()] == '_' ||
          locale[language.size()] == '-' || locale[language.size()] == '.';
 }

@@ -1,5 +1,6 @@
 #include "json_scanner.h"
 
+#include "ascii.h"
 #include "utf8.h"
 
 namespace getid {
@@ -168,12 +169,8 @@ class Scanner {
     if (text_.size() - pos_ < 4) return false;
     out = 0;
     for (int i = 0; i < 4; ++i) {
-      const char h = text_[pos_++];
-      int digit;
-      if (h >= '0' && h <= '9') digit = h - '0';
-      else if (h >= 'a' && h <= 'f') digit = h - 'a' + 10;
-      else if (h >= 'A' && h <= 'F') digit = h - 'A' + 10;
-      else return false;
+      const int digit = hexDigitValue(text_[pos_++]);
+      if (digit < 0) return false;
       out = out << 4 | static_cast<char32_t>(digit);
     }
     return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "ascii.h"
 #include "file_descriptor.h"
 #include "link_target.h"
 #include "png_writer.h"
@@ -29,14 +30,12 @@ Error systemError(std::string_view operation, const std::string& path, int error
 // Windows opens these as devices whatever follows the first dot ("NUL.png", "con.x.png" write
 // nowhere), so such a name gets a '_' in front on every system alike.
 bool isWindowsDeviceName(std::string_view id) {
-  std::string upper(id.substr(0, id.find('.')));
-  while (!upper.empty() && upper.back() == ' ') upper.pop_back();
-  for (char& c : upper)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"})
-    if (upper == device) return true;
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-         upper[3] >= '1' && upper[3] <= '9';
+  std::string name = toAsciiLower(id.substr(0, id.find('.')));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  for (const std::string_view device : {"con", "prn", "aux", "nul"})
+    if (name == device) return true;
+  return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) &&
+         name[3] >= '1' && name[3] <= '9';
 }
 
 }  // namespace
