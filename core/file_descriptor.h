@@ -10,9 +10,9 @@ namespace getid {
 // Read-write, created when missing, truncated; permission bits 0666 (umask applies). -1 on failure.
 int openForSave(const std::filesystem::path& path);
 
-// Read-write, created, failing with EEXIST when the name is taken; permission bits 0666 (umask
-// applies). -1 on failure.
-int openExclusively(const std::filesystem::path& path);
+// Read-write, created, failing with EEXIST when the name is taken; permission bits 0666, or 0600
+// when `ownerOnly` (umask applies; Windows has neither). -1 on failure.
+int openExclusively(const std::filesystem::path& path, bool ownerOnly = false);
 
 // openExclusively, closed at once, so only the empty file remains. False on failure.
 bool createExclusively(const std::filesystem::path& path);
@@ -27,5 +27,9 @@ long writeSome(int fd, const std::uint8_t* data, std::size_t length);
 bool flushFile(int fd);
 
 bool closeFile(int fd);
+
+// Makes a rename in the folder durable where the system needs that asked for; a failure loses
+// nothing, so it is not reported.
+void syncFolder(const std::filesystem::path& folder);
 
 }  // namespace getid

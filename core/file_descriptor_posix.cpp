@@ -10,10 +10,10 @@
 namespace getid {
 namespace {
 
-int openWith(const std::filesystem::path& path, int flags) {
+int openWith(const std::filesystem::path& path, int flags, mode_t permissionBits = 0666) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    fd = ::open(path.c_str(), flags | O_CLOEXEC, permissionBits);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -22,7 +22,9 @@ int openWith(const std::filesystem::path& path, int flags) {
 
 int openForSave(const std::filesystem::path& path) { return openWith(path, O_RDWR | O_CREAT | O_TRUNC); }
 
-int openExclusively(const std::filesystem::path& path) { return openWith(path, O_RDWR | O_CREAT | O_EXCL); }
+int openExclusively(const std::filesystem::path& path, bool ownerOnly) {
+  return openWith(path, O_RDWR | O_CREAT | O_EXCL, ownerOnly ? 0600 : 0666);
+}
 
 bool createExclusively(const std::filesystem::path& path) {
   const int fd = openExclusively(path);
@@ -51,5 +53,12 @@ bool flushFile(int fd) {
 
 // Not repeated on EINTR: Linux has released the descriptor by then.
 bool closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+
+void syncFolder(const std::filesystem::path& folder) {
+  const int fd = openWith(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  flushFile(fd);
+  ::close(fd);
+}
 
 }  // namespace getid

@@ -11,7 +11,7 @@ int openForSave(const std::filesystem::path& path) {
   return ::_wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
-int openExclusively(const std::filesystem::path& path) {
+int openExclusively(const std::filesystem::path& path, bool) {
   return ::_wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
 }
 
@@ -34,5 +34,8 @@ long writeSome(int fd, const std::uint8_t* data, std::size_t length) {
 bool flushFile(int fd) { return ::_commit(fd) == 0; }
 
 bool closeFile(int fd) { return ::_close(fd) == 0; }
+
+// Windows has no call that flushes a folder; its file systems journal the rename themselves.
+void syncFolder(const std::filesystem::path&) {}
 
 }  // namespace getid

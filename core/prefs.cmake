@@ -24,4 +24,4 @@ add_library(getid_core_prefs STATIC ${CMAKE_CURRENT_LIST_DIR}/storage.cpp ${stor
 target_include_directories(getid_core_prefs
   PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   PRIVATE ${GETID_PREFS_GENERATED_DIR})
-target_link_libraries(getid_core_prefs PRIVATE getid_core_text)
+target_link_libraries(getid_core_prefs PRIVATE getid_core_text getid_core_save)

@@ -1,5 +1,6 @@
 #include "save_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,7 +62,16 @@ std::string temporaryFileName() {
   return name;
 }
 
-std::expected<SaveFile, Error> SaveFile::open(const std::filesystem::path& path) {
+bool isTemporaryFileName(std::string_view name) {
+  constexpr std::string_view prefix = ".getid-", suffix = ".part";
+  if (name.size() != prefix.size() + 16 + suffix.size() || !name.starts_with(prefix) ||
+      !name.ends_with(suffix))
+    return false;
+  const std::string_view digits = name.substr(prefix.size(), 16);
+  return std::ranges::all_of(digits, [](char c) { return hexDigitValue(c) >= 0 && !isAsciiUpper(c); });
+}
+
+std::expected<SaveFile, Error> SaveFile::open(const std::filesystem::path& path, bool ownerOnly) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::file_status status = fs::status(path, ec);
@@ -73,7 +83,7 @@ std::expected<SaveFile, Error> SaveFile::open(const std::filesystem::path& path)
   fs::path target = linkTarget(path);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path temporary = target.parent_path() / temporaryFileName();
-    const int fd = openExclusively(temporary);
+    const int fd = openExclusively(temporary, ownerOnly);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return std::unexpected(systemError("open", generic(path), errno));
     if (exists && !copyPermissionBits(target, fd)) {
@@ -126,6 +136,7 @@ std::expected<void, Error> SaveFile::close() {
   if (!failure) {
     std::filesystem::rename(temporary_, target_, ec);
     if (ec) failure = systemError("save", displayPath_, ec.value());
+    else syncFolder(target_.parent_path());
   }
   if (failure) std::filesystem::remove(temporary_, ec);
   temporary_.clear();

@@ -21,20 +21,21 @@ namespace getid {
 // '_' in front.
 std::string proposedFileName(std::string_view nodeId);
 
-// A hidden name for a save's temporary file, ".getid-" + 16 random hex digits + ".part": all
-// that a killed save can leave beside the file it was writing.
+// A hidden name for the temporary file of a save or of a file's replacement, ".getid-" + 16
+// random hex digits + ".part": all that a killed write can leave beside the file it was writing.
 std::string temporaryFileName();
+bool isTemporaryFileName(std::string_view name);
 
 // A file opened for the save. A regular file, or a name not taken yet, is written through a
 // temporary file (temporaryFileName()) in the same folder that takes the name only at close():
 // a failed or abandoned save leaves the old file whole, or no file. The replacement keeps the
-// old file's permission bits; a new file gets 0666 (umask applies). Anything else that exists
-// under the name (a device such as /dev/full) is written in place. Errors carry the system's
-// reason and name the path that was asked for.
+// old file's permission bits; a new file gets 0666, or 0600 when `ownerOnly` (umask applies).
+// Anything else that exists under the name (a device such as /dev/full) is written in place.
+// Errors carry the system's reason and name the path that was asked for.
 class SaveFile {
  public:
   // Fails with "open <path with forward slashes>: <reason>".
-  static std::expected<SaveFile, Error> open(const std::filesystem::path& path);
+  static std::expected<SaveFile, Error> open(const std::filesystem::path& path, bool ownerOnly = false);
 
   // Writes into `path` itself, created when missing and truncated: for a caller that made a
   // temporary file of its own.
@@ -44,9 +45,10 @@ class SaveFile {
   // <reason>" (e.g. "write /dev/full: No space left on device").
   std::expected<void, Error> write(std::span<const std::uint8_t> bytes);
 
-  // Ends the save. Through a temporary file: flushes it and renames it over the name; after a
-  // failed write it removes it instead and returns that write's error. Errors: "write <path>:
-  // <reason>" (the flush or the close), "save <path>: <reason>" (the rename). Later calls: {}.
+  // Ends the save. Through a temporary file: flushes it and renames it over the name, the rename
+  // flushed too; after a failed write it removes it instead and returns that write's error.
+  // Errors: "write <path>: <reason>" (the flush or the close), "save <path>: <reason>" (the
+  // rename). Later calls: {}.
   std::expected<void, Error> close();
   bool isOpen() const { return fd_ >= 0; }
   const std::string& displayPath() const { return displayPath_; }

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "link_target.h"
+#include "save_file.h"
 #include "storage.h"
 #include "storage_replace.h"
 
@@ -26,13 +27,12 @@ namespace {
 // A temporary file that a killed run left beside `file`: our own name pattern, and untouched
 // for a minute, so a write under way in another process is never taken for one.
 void removeStaleTemporariesOf(const fs::path& file) {
-  const std::string prefix = file.filename().string() + std::string(kTemporaryInfix);
   const auto now = fs::file_time_type::clock::now();
   std::error_code ec;
   for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec), end;
        !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!name.starts_with(prefix) || !it->is_regular_file(ec)) continue;
+    if (!isTemporaryFileName(name) || !it->is_regular_file(ec)) continue;
     const auto written = it->last_write_time(ec);
     if (!ec && now - written > std::chrono::minutes(1)) fs::remove(it->path(), ec);
   }
@@ -43,7 +43,14 @@ void removeStaleTemporariesOf(const fs::path& file) {
 std::expected<void, Error> replaceFileContent(const fs::path& file, std::string_view content) {
   const fs::path target = linkTarget(file);
   removeStaleTemporariesOf(target);
-  return replaceRegularFile(target, content);
+  if (auto replaceable = checkReplaceable(target); !replaceable) return replaceable;
+  // The file may hold a password: a new one stays private to the user.
+  auto out = SaveFile::open(target, /*ownerOnly=*/true);
+  if (!out) return std::unexpected(Error{"Cannot " + out.error().message});
+  // A failed write is also what close() returns, after removing the temporary file.
+  (void)out->write({reinterpret_cast<const std::uint8_t*>(content.data()), content.size()});
+  if (auto closed = out->close(); !closed) return std::unexpected(Error{"Cannot " + closed.error().message});
+  return {};
 }
 
 void removeStaleTemporaries(const fs::path& file) { removeStaleTemporariesOf(linkTarget(file)); }

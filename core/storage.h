@@ -19,14 +19,15 @@ bool ensureStorageFolder();
 
 // Replaces the content of `file` so that a crash or kill at any moment leaves the old or the new
 // content, never a mix: a temporary file in the same folder, flushed to disk, then renamed over
-// it. An existing file that we may not write (read-only) is left as it is and reported. A link
-// stays a link: the file it leads to is replaced. Temporary files that a killed run left there
-// (our own name pattern, older than a minute) are removed first.
+// it, through SaveFile (save_file.h). An existing file that we may not write (read-only) is left
+// as it is and reported. A link stays a link: the file it leads to is replaced. Temporary files
+// that a killed run left there (temporaryFileName()'s pattern, older than a minute) are removed
+// first.
 std::expected<void, Error> replaceFileContent(const std::filesystem::path& file,
                                               std::string_view content);
 
-// Removes what replaceFileContent's killed runs left beside `file` (or beside the file a link
-// of that name leads to): files of its own temporary name pattern untouched for a minute.
+// Removes what killed writes left beside `file` (or beside the file a link of that name leads
+// to): files of temporaryFileName()'s pattern untouched for a minute.
 void removeStaleTemporaries(const std::filesystem::path& file);
 
 }  // namespace getid

@@ -1,19 +1,14 @@
 #pragma once
-// The platform's half of replaceFileContent: replacing one regular file (no link to follow) by
-// a temporary file in its folder that is flushed and renamed over it. The temporary's name is
-// the file's name followed by kTemporaryInfix and a part of the platform's choosing, so a stale
-// one from a killed run is known by its name alone.
+// The platform's half of replaceFileContent: whether the file a replacement would go over is
+// one we may replace (absent, or a regular file we may write).
 #include <expected>
 #include <filesystem>
-#include <string_view>
 
 #include "error.h"
 
 namespace getid {
 
-inline constexpr std::string_view kTemporaryInfix = ".getid-tmp-";
-
-std::expected<void, Error> replaceRegularFile(const std::filesystem::path& file,
-                                              std::string_view content);
+// Fails with "Cannot write <file>: <reason>"; nothing is written either way.
+std::expected<void, Error> checkReplaceable(const std::filesystem::path& file);
 
 }  // namespace getid

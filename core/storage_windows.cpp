@@ -1,7 +1,6 @@
-// Storage folder and durable file replacement on Windows.
+// Storage folder and the replaceable-file check on Windows.
 #include <windows.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -29,25 +28,6 @@ Error failure(const fs::path& file, const char* step, DWORD error) {
                            std::system_category().message(static_cast<int>(error)));
 }
 
-// A name next to `file` that no other writer uses: process ID and a per-process counter.
-fs::path temporaryNameFor(const fs::path& file) {
-  static std::atomic<unsigned> counter{0};
-  fs::path name = file;
-  name += fs::path(std::string(kTemporaryInfix)).native() + std::to_wstring(::GetCurrentProcessId()) +
-          L"-" + std::to_wstring(++counter);
-  return name;
-}
-
-bool writeAll(HANDLE handle, std::string_view content) {
-  while (!content.empty()) {
-    const DWORD chunk = content.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(content.size());
-    DWORD written = 0;
-    if (!::WriteFile(handle, content.data(), chunk, &written, nullptr) || written == 0) return false;
-    content.remove_prefix(written);
-  }
-  return true;
-}
-
 }  // namespace
 
 fs::path storageFolder() {
@@ -57,7 +37,7 @@ fs::path storageFolder() {
   return fs::path(profile) / L"AppData" / L"Roaming" / L"dornaly" / L"dornaly.getid";
 }
 
-std::expected<void, Error> replaceRegularFile(const fs::path& file, std::string_view content) {
+std::expected<void, Error> checkReplaceable(const fs::path& file) {
   const DWORD attributes = ::GetFileAttributesW(file.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return std::unexpected(failure(file, "not a regular file"));
@@ -73,27 +53,6 @@ std::expected<void, Error> replaceRegularFile(const fs::path& file, std::string_
   } else if (const DWORD error = ::GetLastError();
              error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
     return std::unexpected(failure(file, "get attributes", error));
-  }
-
-  const fs::path temporary = temporaryNameFor(file);
-  const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE)
-    return std::unexpected(failure(file, "create temporary file", ::GetLastError()));
-  auto abandon = [&](const char* step) {
-    const DWORD error = ::GetLastError();
-    ::CloseHandle(handle);
-    ::DeleteFileW(temporary.c_str());
-    return std::unexpected(failure(file, step, error));
-  };
-  if (!writeAll(handle, content)) return abandon("write");
-  if (!::FlushFileBuffers(handle)) return abandon("flush");
-  ::CloseHandle(handle);
-  if (!::MoveFileExW(temporary.c_str(), file.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD error = ::GetLastError();
-    ::DeleteFileW(temporary.c_str());
-    return std::unexpected(failure(file, "rename", error));
   }
   return {};
 }

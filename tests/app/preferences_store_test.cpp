@@ -16,8 +16,8 @@ TEST(PreferencesStore, TheStartRemovesTheTemporaryFileOfAKilledWriteBack) {
   test::TempDir folder;
   const fs::path file = folder.path() / "preferences.json";
   test::writeFile(file, "{\"signinPassword\":\"kept\"}\n");
-  const fs::path stale = folder.path() / "preferences.json.getid-tmp-Zx81Qw";
-  const fs::path underWay = folder.path() / "preferences.json.getid-tmp-Ty62Rp";
+  const fs::path stale = folder.path() / ".getid-5a1e0c0ffee00001.part";
+  const fs::path underWay = folder.path() / ".getid-5a1e0c0ffee00002.part";
   test::writeFile(stale, "{\"signinPass");  // cut off by the kill
   test::writeFile(underWay, "{\"signinPass");
   fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::minutes(3));

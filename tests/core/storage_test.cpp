@@ -165,21 +165,21 @@ TEST(ReplaceFileContent, RemovesOnlyItsOwnStaleTemporaryFiles) {
     test::writeFile(path, "left over");
     fs::last_write_time(path, fs::file_time_type::clock::now() - age);
   };
-  const fs::path stale = temp.path() / "preferences.json.getid-tmp-Ab12Cd";
-  const fs::path fresh = temp.path() / "preferences.json.getid-tmp-Ef34Gh";  // a write under way
+  const fs::path stale = temp.path() / ".getid-00c0ffee12ab34cd.part";
+  const fs::path fresh = temp.path() / ".getid-7e57ab1e0000ef01.part";  // a write under way
   const fs::path usersOwn = temp.path() / "preferences.json.backup";
-  const fs::path otherFiles = temp.path() / "other.json.getid-tmp-Ij56Kl";
+  const fs::path lookalike = temp.path() / ".getid-Ij56Kl.part";  // not 16 small hex digits
   aged(stale, std::chrono::minutes(5));
   aged(fresh, std::chrono::seconds(5));
   aged(usersOwn, std::chrono::minutes(5));
-  aged(otherFiles, std::chrono::minutes(5));
+  aged(lookalike, std::chrono::minutes(5));
 
   ASSERT_TRUE(replaceFileContent(file, "{}\n").has_value());
 
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(fresh));
   EXPECT_TRUE(fs::exists(usersOwn));
-  EXPECT_TRUE(fs::exists(otherFiles));
+  EXPECT_TRUE(fs::exists(lookalike));
   EXPECT_EQ(test::readFile(file), "{}\n");
 }
 
