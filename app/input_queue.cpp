@@ -52,50 +52,68 @@ std::unique_ptr<QEvent> stamped(std::unique_ptr<Event> event, quint64 timestamp)
   return event;
 }
 
+using Rebuilder = std::function<std::unique_ptr<QEvent>()>;
+
+Rebuilder mouseRebuilder(const QMouseEvent* e) {
+  return [type = e->type(), local = e->position(), scene = e->scenePosition(),
+          global = e->globalPosition(), button = e->button(), buttons = e->buttons(),
+          modifiers = e->modifiers(), device = e->pointingDevice(), timestamp = e->timestamp()] {
+    return stamped(std::make_unique<QMouseEvent>(type, local, scene, global, button, buttons,
+                                                 modifiers, device),
+                   timestamp);
+  };
+}
+
+Rebuilder keyRebuilder(const QKeyEvent* e) {
+  return [type = e->type(), key = e->key(), modifiers = e->modifiers(),
+          scanCode = e->nativeScanCode(), virtualKey = e->nativeVirtualKey(),
+          nativeModifiers = e->nativeModifiers(), text = e->text(), autoRepeat = e->isAutoRepeat(),
+          count = static_cast<quint16>(e->count()), device = e->device(),
+          timestamp = e->timestamp()] {
+    return stamped(std::make_unique<QKeyEvent>(type, key, modifiers, scanCode, virtualKey,
+                                               nativeModifiers, text, autoRepeat, count, device),
+                   timestamp);
+  };
+}
+
+Rebuilder wheelRebuilder(const QWheelEvent* e) {
+  return [local = e->position(), global = e->globalPosition(), pixelDelta = e->pixelDelta(),
+          angleDelta = e->angleDelta(), buttons = e->buttons(), modifiers = e->modifiers(),
+          phase = e->phase(), inverted = e->inverted(), device = e->pointingDevice(),
+          timestamp = e->timestamp()] {
+    return stamped(std::make_unique<QWheelEvent>(local, global, pixelDelta, angleDelta, buttons,
+                                                 modifiers, phase, inverted,
+                                                 Qt::MouseEventNotSynthesized, device),
+                   timestamp);
+  };
+}
+
+// The dragged data belongs to the drag, which is over by the replay: it is copied.
+Rebuilder dropRebuilder(const QDropEvent* e) {
+  auto data = std::make_shared<QMimeData>();
+  for (const QString& format : e->mimeData()->formats()) data->setData(format, e->mimeData()->data(format));
+  return [type = e->type(), at = e->position().toPoint(), actions = e->possibleActions(), data,
+          buttons = e->buttons(), modifiers = e->modifiers()]() -> std::unique_ptr<QEvent> {
+    if (type == QEvent::Drop) return std::make_unique<QDropEvent>(at, actions, data.get(), buttons, modifiers);
+    if (type == QEvent::DragMove) return std::make_unique<QDragMoveEvent>(at, actions, data.get(), buttons, modifiers);
+    return std::make_unique<QDragEnterEvent>(at, actions, data.get(), buttons, modifiers);
+  };
+}
+
 // Events are rebuilt at replay rather than cloned: a cloned pointer event shares its point with
 // the live pointer and would report where the mouse is now.
-std::function<std::unique_ptr<QEvent>()> rebuilderFor(QEvent* event) {
+Rebuilder rebuilderFor(QEvent* event) {
   switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::MouseMove: {
-      const auto* e = static_cast<QMouseEvent*>(event);
-      return [type = e->type(), local = e->position(), scene = e->scenePosition(),
-              global = e->globalPosition(), button = e->button(), buttons = e->buttons(),
-              modifiers = e->modifiers(), device = e->pointingDevice(),
-              timestamp = e->timestamp()] {
-        return stamped(std::make_unique<QMouseEvent>(type, local, scene, global, button, buttons,
-                                                     modifiers, device),
-                       timestamp);
-      };
-    }
+    case QEvent::MouseMove:
+      return mouseRebuilder(static_cast<QMouseEvent*>(event));
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-      const auto* e = static_cast<QKeyEvent*>(event);
-      return [type = e->type(), key = e->key(), modifiers = e->modifiers(),
-              scanCode = e->nativeScanCode(), virtualKey = e->nativeVirtualKey(),
-              nativeModifiers = e->nativeModifiers(), text = e->text(),
-              autoRepeat = e->isAutoRepeat(), count = static_cast<quint16>(e->count()),
-              device = e->device(), timestamp = e->timestamp()] {
-        return stamped(std::make_unique<QKeyEvent>(type, key, modifiers, scanCode, virtualKey,
-                                                   nativeModifiers, text, autoRepeat, count,
-                                                   device),
-                       timestamp);
-      };
-    }
-    case QEvent::Wheel: {
-      const auto* e = static_cast<QWheelEvent*>(event);
-      return [local = e->position(), global = e->globalPosition(), pixelDelta = e->pixelDelta(),
-              angleDelta = e->angleDelta(), buttons = e->buttons(), modifiers = e->modifiers(),
-              phase = e->phase(), inverted = e->inverted(), device = e->pointingDevice(),
-              timestamp = e->timestamp()] {
-        return stamped(std::make_unique<QWheelEvent>(local, global, pixelDelta, angleDelta,
-                                                     buttons, modifiers, phase, inverted,
-                                                     Qt::MouseEventNotSynthesized, device),
-                       timestamp);
-      };
-    }
+    case QEvent::KeyRelease:
+      return keyRebuilder(static_cast<QKeyEvent*>(event));
+    case QEvent::Wheel:
+      return wheelRebuilder(static_cast<QWheelEvent*>(event));
     case QEvent::Enter: {
       const auto* e = static_cast<QEnterEvent*>(event);
       return [local = e->position(), scene = e->scenePosition(), global = e->globalPosition(),
@@ -116,18 +134,8 @@ std::function<std::unique_ptr<QEvent>()> rebuilderFor(QEvent* event) {
     }
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop: {
-      // The dragged data belongs to the drag, which is over by the replay: it is copied.
-      const auto* e = static_cast<QDropEvent*>(event);
-      auto data = std::make_shared<QMimeData>();
-      for (const QString& format : e->mimeData()->formats()) data->setData(format, e->mimeData()->data(format));
-      return [type = e->type(), at = e->position().toPoint(), actions = e->possibleActions(), data,
-              buttons = e->buttons(), modifiers = e->modifiers()]() -> std::unique_ptr<QEvent> {
-        if (type == QEvent::Drop) return std::make_unique<QDropEvent>(at, actions, data.get(), buttons, modifiers);
-        if (type == QEvent::DragMove) return std::make_unique<QDragMoveEvent>(at, actions, data.get(), buttons, modifiers);
-        return std::make_unique<QDragEnterEvent>(at, actions, data.get(), buttons, modifiers);
-      };
-    }
+    case QEvent::Drop:
+      return dropRebuilder(static_cast<QDropEvent*>(event));
     case QEvent::DragLeave:
       return []() -> std::unique_ptr<QEvent> { return std::make_unique<QDragLeaveEvent>(); };
     default: {
