@@ -1,5 +1,6 @@
 #include "preferences_store.h"
 
+#include "file_watch.h"
 #include "storage.h"
 
 namespace getid {
@@ -12,22 +13,11 @@ PreferencesStore::PreferencesStore(std::filesystem::path file, QObject* parent)
   preferences_ = Preferences::load(file_);
   connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { reloadIfChanged(); });
   connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { reloadIfChanged(); });
-  watch();
-}
-
-void PreferencesStore::watch() {
-  if (file_.empty()) return;
-  // The folder reports a file that appears or is replaced by a rename (which drops the file's
-  // own watch); the file reports writes in place.
-  const QString folder = QString::fromStdString(file_.parent_path().string());
-  const QString path = QString::fromStdString(file_.string());
-  if (!watcher_.directories().contains(folder)) watcher_.addPath(folder);
-  std::error_code ec;
-  if (!watcher_.files().contains(path) && std::filesystem::exists(file_, ec)) watcher_.addPath(path);
+  watchFileAndFolder(watcher_, file_);
 }
 
 void PreferencesStore::reloadIfChanged() {
-  watch();
+  watchFileAndFolder(watcher_, file_);
   // The folder also changes for unrelated reasons (the Documents folder); an unchanged file
   // keeps what is in memory, such as a view choice not yet written.
   const FileStamp now = fileStampOf(file_);

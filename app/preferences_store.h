@@ -24,7 +24,6 @@ class PreferencesStore : public QObject {
 
  private:
   void reloadIfChanged();
-  void watch();
 
   std::filesystem::path file_;
   Preferences preferences_;

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "desktop.h"
+#include "file_watch.h"
 #include "theme_setting.h"
 
 namespace getid {
@@ -79,20 +80,8 @@ Theme::Theme(std::filesystem::path settingsFile, SystemSetting systemSetting, bo
   refresh();
 }
 
-void Theme::watchSettingsFile() {
-  if (settingsFile_.empty()) return;
-  // The folder tells when the file appears or is replaced by a rename; the file itself when it
-  // is written in place. A replaced file drops out of the watch and is added again here.
-  const QString folder = QString::fromStdString(settingsFile_.parent_path().string());
-  const QString file = QString::fromStdString(settingsFile_.string());
-  if (!watcher_.directories().contains(folder)) watcher_.addPath(folder);
-  std::error_code ec;
-  if (!watcher_.files().contains(file) && std::filesystem::exists(settingsFile_, ec))
-    watcher_.addPath(file);
-}
-
 void Theme::refresh() {
-  watchSettingsFile();
+  watchFileAndFolder(watcher_, settingsFile_);
   const UserSettings settings = readUserSettings(settingsFile_);
   const bool dark = darkThemeWanted(settings.theme, systemSetting_ ? systemSetting_() : std::nullopt);
   if (applied_ && dark == dark_) return;

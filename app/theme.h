@@ -34,7 +34,6 @@ class Theme : public QObject {
   void applyTitleBar(QWidget& window) const;
 
  private:
-  void watchSettingsFile();
 
   std::filesystem::path settingsFile_;
   SystemSetting systemSetting_;
