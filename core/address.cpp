@@ -9,8 +9,6 @@ namespace {
 
 using Ipv4 = std::array<std::uint8_t, 4>;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Strict dotted decimal: four fields of 0..255, no leading zeros, nothing else.
 std::optional<Ipv4> parseIpv4(std::string_view text) {
   Ipv4 out{};
@@ -20,7 +18,7 @@ std::optional<Ipv4> parseIpv4(std::string_view text) {
       text.remove_prefix(1);
     }
     std::size_t digits = 0;
-    while (digits < text.size() && isDigit(text[digits])) ++digits;
+    while (digits < text.size() && isAsciiDigit(text[digits])) ++digits;
     if (digits == 0 || digits > 3) return std::nullopt;
     if (digits > 1 && text.front() == '0') return std::nullopt;
     int value = 0;

@@ -200,7 +200,7 @@ class Scanner {
     return true;
   }
 
-  bool peekDigit() const { return pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9'; }
+  bool peekDigit() const { return pos_ < text_.size() && isAsciiDigit(text_[pos_]); }
   void skipDigits() {
     while (peekDigit()) ++pos_;
   }

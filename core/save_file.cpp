@@ -36,7 +36,7 @@ bool isWindowsDeviceName(std::string_view id) {
   for (const std::string_view device : {"con", "prn", "aux", "nul"})
     if (name == device) return true;
   return name.size() == 4 && (name.starts_with("com") || name.starts_with("lpt")) &&
-         name[3] >= '1' && name[3] <= '9';
+         isAsciiDigit(name[3]) && name[3] != '0';
 }
 
 }  // namespace
