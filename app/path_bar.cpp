@@ -7,6 +7,30 @@
 
 namespace getid {
 
+namespace {
+
+struct Fit {
+  int tail = 1;       // how many of the last parts show
+  bool root = false;  // whether the first part shows too
+};
+
+// The root and as many of the last parts as fit, most first; else the last part alone.
+Fit partsThatFit(const std::vector<int>& widths, int gapWidth, int spacing, int width) {
+  const int n = static_cast<int>(widths.size());
+  auto tailWidth = [&](int k) {
+    int sum = 0;
+    for (int i = n - k; i < n; ++i) sum += widths[i] + (i > n - k ? spacing : 0);
+    return sum;
+  };
+  for (int k = n - 1; k >= 1; --k) {
+    const int gap = k < n - 1 ? gapWidth + spacing : 0;
+    if (widths[0] + spacing + gap + tailWidth(k) <= width) return {k, true};
+  }
+  return {};
+}
+
+}  // namespace
+
 PathBar::PathBar(std::function<void(const QString& path)> onOpen, QWidget* parent)
     : QWidget(parent), onOpen_(std::move(onOpen)) {
   gap_ = new QLabel(QStringLiteral("\u2026"), this);
@@ -66,23 +90,7 @@ void PathBar::placeButtons() {
     widths.push_back(buttons_[i]->sizeHint().width());
   }
   const int gapWidth = gap_->sizeHint().width();
-  auto tailWidth = [&](int k) {
-    int sum = 0;
-    for (int i = n - k; i < n; ++i) sum += widths[i] + (i > n - k ? spacing() : 0);
-    return sum;
-  };
-  // The root and as many of the last parts as fit, most first; else the last part alone.
-  int tail = 1;
-  bool root = false;
-  for (int k = n - 1; k >= 1; --k) {
-    const int gap = k < n - 1 ? gapWidth + spacing() : 0;
-    if (widths[0] + spacing() + gap + tailWidth(k) <= width()) {
-      tail = k;
-      root = true;
-      break;
-    }
-  }
-  if (n == 1) tail = 1, root = false;
+  const auto [tail, root] = partsThatFit(widths, gapWidth, spacing(), width());
   const bool gapShown = n - tail - (root ? 1 : 0) > 0;
   const int before = (root ? widths[0] + spacing() : 0) + (gapShown ? gapWidth + spacing() : 0);
   if (tail == 1 && before + widths[n - 1] > width()) {
