@@ -24,12 +24,6 @@ std::string jsonString(std::string_view text) {
   return out;
 }
 
-// UTF-8 on every platform; path::string() may throw on Windows for names outside the code page.
-std::string displayName(const fs::path& file) {
-  const std::u8string name = file.u8string();
-  return std::string(name.begin(), name.end());
-}
-
 // The file's bytes; nullopt when it cannot be read or exceeds the size cap.
 std::optional<std::string> readSmallFile(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);

@@ -22,6 +22,15 @@ fs::path documentsFolder() {
   return folder.empty() ? folder : folder / "Documents";
 }
 
+std::string displayName(const fs::path& file) {
+  const std::u8string name = file.u8string();
+  return std::string(name.begin(), name.end());
+}
+
+std::unexpected<Error> cannotWrite(const fs::path& file, std::string_view reason) {
+  return std::unexpected(Error{"Cannot write " + displayName(file) + ": " + std::string(reason)});
+}
+
 namespace {
 
 // A temporary file that a killed run left beside `file`: our own name pattern, and untouched

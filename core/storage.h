@@ -1,6 +1,7 @@
 #pragma once
 #include <expected>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "error.h"
@@ -13,6 +14,10 @@ namespace getid {
 std::filesystem::path storageFolder();
 std::filesystem::path preferencesFile();  // storageFolder() / "preferences.json"
 std::filesystem::path documentsFolder();  // storageFolder() / "Documents"
+
+// A path as UTF-8 text for messages, on every platform (path::string() may throw on Windows for
+// a name outside the code page).
+std::string displayName(const std::filesystem::path& file);
 
 // Creates the storage folder and our folder around it when missing; false when that failed.
 bool ensureStorageFolder();

@@ -40,14 +40,6 @@ fs::path dataHome() {
   return fs::path(home) / ".local" / "share";
 }
 
-Error failure(const fs::path& file, std::string_view reason) {
-  return Error{"Cannot write " + file.string() + ": " + std::string(reason)};
-}
-
-Error failure(const fs::path& file, const char* step, int error) {
-  return failure(file, std::string(step) + ": " + std::strerror(error));
-}
-
 }  // namespace
 
 fs::path storageFolder() {
@@ -59,11 +51,12 @@ fs::path storageFolder() {
 std::expected<void, Error> checkReplaceable(const fs::path& file) {
   struct stat existing {};
   if (::stat(file.c_str(), &existing) != 0)
-    return errno == ENOENT ? std::expected<void, Error>{} : std::unexpected(failure(file, "stat", errno));
-  if (!S_ISREG(existing.st_mode)) return std::unexpected(failure(file, "not a regular file"));
+    return errno == ENOENT ? std::expected<void, Error>{}
+                           : cannotWrite(file, std::string("stat: ") + std::strerror(errno));
+  if (!S_ISREG(existing.st_mode)) return cannotWrite(file, "not a regular file");
   // Root passes access(); a file without any write permission bit still counts as read-only.
   if ((existing.st_mode & 0222) == 0 || ::access(file.c_str(), W_OK) != 0)
-    return std::unexpected(failure(file, "the file is read-only"));
+    return cannotWrite(file, "the file is read-only");
   return {};
 }
 
