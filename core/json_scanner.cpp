@@ -33,26 +33,7 @@ class Scanner {
   std::optional<std::vector<JsonMember>> topLevelObject() {
     std::vector<JsonMember> members;
     skipSpace();
-    if (!eat('{')) return std::nullopt;
-    skipSpace();
-    if (!eat('}')) {
-      do {
-        skipSpace();
-        JsonMember member;
-        const std::size_t keyStart = pos_;
-        if (!string(&member.key)) return std::nullopt;
-        member.rawKey = text_.substr(keyStart, pos_ - keyStart);
-        skipSpace();
-        if (!eat(':')) return std::nullopt;
-        skipSpace();
-        const std::size_t valueStart = pos_;
-        if (!value(1)) return std::nullopt;
-        member.rawValue = withoutWhiteSpace(text_.substr(valueStart, pos_ - valueStart));
-        members.push_back(std::move(member));
-        skipSpace();
-      } while (eat(','));
-      if (!eat('}')) return std::nullopt;
-    }
+    if (!eat('{') || !objectAfterBrace(0, &members)) return std::nullopt;
     skipSpace();
     if (pos_ != text_.size()) return std::nullopt;
     return members;
@@ -66,24 +47,39 @@ class Scanner {
   }
 
  private:
+  // An object's members up to its closing brace, the opening one read; each member goes to
+  // `members` when given. The values lie one level deeper than `depth`.
+  bool objectAfterBrace(int depth, std::vector<JsonMember>* members) {
+    skipSpace();
+    if (eat('}')) return true;
+    do {
+      skipSpace();
+      JsonMember member;
+      const std::size_t keyStart = pos_;
+      if (!string(members ? &member.key : nullptr)) return false;
+      const std::size_t keyEnd = pos_;
+      skipSpace();
+      if (!eat(':')) return false;
+      skipSpace();
+      const std::size_t valueStart = pos_;
+      if (!value(depth + 1)) return false;
+      if (members) {
+        member.rawKey = text_.substr(keyStart, keyEnd - keyStart);
+        member.rawValue = withoutWhiteSpace(text_.substr(valueStart, pos_ - valueStart));
+        members->push_back(std::move(member));
+      }
+      skipSpace();
+    } while (eat(','));
+    return eat('}');
+  }
+
   bool value(int depth) {
     // Deeper nesting is refused rather than risking the stack.
     if (depth > limits_.maxDepth || pos_ >= text_.size()) return false;
     switch (text_[pos_]) {
       case '{':
         ++pos_;
-        skipSpace();
-        if (eat('}')) return true;
-        do {
-          skipSpace();
-          if (!string(nullptr)) return false;
-          skipSpace();
-          if (!eat(':')) return false;
-          skipSpace();
-          if (!value(depth + 1)) return false;
-          skipSpace();
-        } while (eat(','));
-        return eat('}');
+        return objectAfterBrace(depth, nullptr);
       case '[':
         ++pos_;
         skipSpace();
