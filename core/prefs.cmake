@@ -1,4 +1,5 @@
-# The storage folder and preferences.json. Standard library and the platform's C API only.
+# The storage folder, preferences.json and the files written through a temporary file
+# (SaveFile). Standard library and the platform's C API only.
 set(GETID_DEFAULT_SIGNIN_PASSWORD "870293" CACHE STRING
     "The sign-in password used when preferences.json holds no signinPassword")
 if(GETID_DEFAULT_SIGNIN_PASSWORD MATCHES "\\)getid_password\"")
@@ -15,13 +16,16 @@ inline constexpr const char* kDefaultSigninPassword = R"getid_password(@GETID_DE
 
 if(WIN32)
   set(storage_source ${CMAKE_CURRENT_LIST_DIR}/storage_windows.cpp)
+  set(file_descriptor_source ${CMAKE_CURRENT_LIST_DIR}/file_descriptor_windows.cpp)
 else()
   set(storage_source ${CMAKE_CURRENT_LIST_DIR}/storage_posix.cpp)
+  set(file_descriptor_source ${CMAKE_CURRENT_LIST_DIR}/file_descriptor_posix.cpp)
 endif()
 add_library(getid_core_prefs STATIC ${CMAKE_CURRENT_LIST_DIR}/storage.cpp ${storage_source}
   ${CMAKE_CURRENT_LIST_DIR}/preferences.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/json_scanner.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/json_scanner.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/save_file.cpp ${file_descriptor_source})
 target_include_directories(getid_core_prefs
   PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   PRIVATE ${GETID_PREFS_GENERATED_DIR})
-target_link_libraries(getid_core_prefs PRIVATE getid_core_text getid_core_save)
+target_link_libraries(getid_core_prefs PRIVATE getid_core_text)

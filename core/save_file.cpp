@@ -9,7 +9,6 @@
 #include "ascii.h"
 #include "file_descriptor.h"
 #include "link_target.h"
-#include "png_writer.h"
 
 namespace getid {
 namespace {
@@ -173,9 +172,5 @@ SaveFile& SaveFile::operator=(SaveFile&& other) noexcept {
 }
 
 SaveFile::~SaveFile() { abandon(); }
-
-std::expected<void, Error> writePng(const IndexedImage& image, SaveFile& file) {
-  return encodePng(image, [&file](std::span<const std::uint8_t> bytes) { return file.write(bytes); });
-}
 
 }  // namespace getid
