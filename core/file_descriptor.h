@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
 namespace getid {
 
@@ -27,6 +28,18 @@ long writeSome(int fd, const std::uint8_t* data, std::size_t length);
 bool flushFile(int fd);
 
 bool closeFile(int fd);
+
+// A temporary file's writer holds it until the rename, so that another process's start can tell
+// an abandoned one (its writer was killed) from one being written (removeIfAbandoned). Returns
+// the hold, released by releaseHold(), or nullopt when the file was removed before the hold was
+// taken (take another name). POSIX: an flock on a duplicate descriptor, which outlives the
+// closing of `fd` until the rename is done. Windows: no hold is needed (-1), as a file that the
+// C runtime has open cannot be removed.
+std::optional<int> holdWhileWriting(int fd);
+void releaseHold(int hold);
+
+// Removes the file unless its writer still holds it. False when it stays.
+bool removeIfAbandoned(const std::filesystem::path& path);
 
 // Makes a rename in the folder durable where the system needs that asked for; a failure loses
 // nothing, so it is not reported.

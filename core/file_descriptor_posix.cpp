@@ -1,5 +1,6 @@
 // POSIX file descriptors; interrupted calls are repeated.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,32 @@ bool flushFile(int fd) {
 
 // Not repeated on EINTR: Linux has released the descriptor by then.
 bool closeFile(int fd) { return ::close(fd) == 0 || errno == EINTR; }
+
+std::optional<int> holdWhileWriting(int fd) {
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX);
+  } while (rc != 0 && errno == EINTR);
+  struct stat status {};
+  // Another start may have removed the name between its creation and the lock.
+  if (rc != 0 || ::fstat(fd, &status) != 0 || status.st_nlink == 0) return std::nullopt;
+  const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (hold < 0) return std::nullopt;
+  return hold;
+}
+
+void releaseHold(int hold) {
+  if (hold >= 0) ::close(hold);
+}
+
+bool removeIfAbandoned(const std::filesystem::path& path) {
+  const int fd = openWith(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return false;
+  // The lock is kept while the name goes, so a writer that locks after it sees the file gone.
+  const bool abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.c_str()) == 0;
+  ::close(fd);
+  return abandoned;
+}
 
 void syncFolder(const std::filesystem::path& folder) {
   const int fd = openWith(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY);

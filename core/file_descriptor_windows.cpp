@@ -35,6 +35,15 @@ bool flushFile(int fd) { return ::_commit(fd) == 0; }
 
 bool closeFile(int fd) { return ::_close(fd) == 0; }
 
+std::optional<int> holdWhileWriting(int) { return -1; }
+
+void releaseHold(int) {}
+
+bool removeIfAbandoned(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::remove(path, ec);
+}
+
 // Windows has no call that flushes a folder; its file systems journal the rename themselves.
 void syncFolder(const std::filesystem::path&) {}
 

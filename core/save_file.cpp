@@ -85,13 +85,20 @@ std::expected<SaveFile, Error> SaveFile::open(const std::filesystem::path& path,
     const int fd = openExclusively(temporary, ownerOnly);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return std::unexpected(systemError("open", generic(path), errno));
+    const std::optional<int> hold = holdWhileWriting(fd);
+    if (!hold) {  // taken for a killed write's leftover by a start in another process
+      closeFile(fd);
+      continue;
+    }
     if (exists && !copyPermissionBits(target, fd)) {
       const int error = errno;
       closeFile(fd);
       fs::remove(temporary, ec);
+      releaseHold(*hold);
       return std::unexpected(systemError("open", generic(path), error));
     }
     SaveFile file(fd, generic(path));
+    file.hold_ = *hold;
     file.temporary_ = temporary;
     file.target_ = std::move(target);
     return file;
@@ -138,6 +145,7 @@ std::expected<void, Error> SaveFile::close() {
     else syncFolder(target_.parent_path());
   }
   if (failure) std::filesystem::remove(temporary_, ec);
+  releaseHold(std::exchange(hold_, -1));
   temporary_.clear();
   if (failure) return std::unexpected(std::move(*failure));
   return {};
@@ -148,12 +156,14 @@ void SaveFile::abandon() {
   fd_ = -1;
   std::error_code ec;
   if (!temporary_.empty()) std::filesystem::remove(temporary_, ec);
+  releaseHold(std::exchange(hold_, -1));
   temporary_.clear();
   writeError_.reset();
 }
 
 SaveFile::SaveFile(SaveFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),
+      hold_(std::exchange(other.hold_, -1)),
       displayPath_(std::move(other.displayPath_)),
       temporary_(std::exchange(other.temporary_, {})),
       target_(std::exchange(other.target_, {})),
@@ -163,6 +173,7 @@ SaveFile& SaveFile::operator=(SaveFile&& other) noexcept {
   if (this != &other) {
     abandon();
     fd_ = std::exchange(other.fd_, -1);
+    hold_ = std::exchange(other.hold_, -1);
     displayPath_ = std::move(other.displayPath_);
     temporary_ = std::exchange(other.temporary_, {});
     target_ = std::exchange(other.target_, {});

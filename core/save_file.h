@@ -64,6 +64,7 @@ class SaveFile {
   SaveFile(int fd, std::string displayPath) : fd_(fd), displayPath_(std::move(displayPath)) {}
   void abandon();
   int fd_ = -1;
+  int hold_ = -1;  // holdWhileWriting() of the temporary file, until the rename
   std::string displayPath_;
   std::filesystem::path temporary_, target_;  // both empty when written in place
   std::optional<Error> writeError_;

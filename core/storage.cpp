@@ -1,8 +1,8 @@
 // What the storage folder holds, the same on every platform; the folder itself is the
 // platform's (storage_posix.cpp, storage_windows.cpp).
-#include <chrono>
 #include <system_error>
 
+#include "file_descriptor.h"
 #include "link_target.h"
 #include "save_file.h"
 #include "storage.h"
@@ -33,17 +33,14 @@ std::unexpected<Error> cannotWrite(const fs::path& file, std::string_view reason
 
 namespace {
 
-// A temporary file that a killed run left beside `file`: our own name pattern, and untouched
-// for a minute, so a write under way in another process is never taken for one.
+// A temporary file that a killed run left beside `file`: our own name pattern, and no writer
+// holds it any more (a write under way in another process holds its file until the rename).
 void removeStaleTemporariesOf(const fs::path& file) {
-  const auto now = fs::file_time_type::clock::now();
   std::error_code ec;
   for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec), end;
        !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!isTemporaryFileName(name) || !it->is_regular_file(ec)) continue;
-    const auto written = it->last_write_time(ec);
-    if (!ec && now - written > std::chrono::minutes(1)) fs::remove(it->path(), ec);
+    if (isTemporaryFileName(name) && it->is_regular_file(ec)) removeIfAbandoned(it->path());
   }
 }
 

@@ -26,13 +26,14 @@ bool ensureStorageFolder();
 // content, never a mix: a temporary file in the same folder, flushed to disk, then renamed over
 // it, through SaveFile (save_file.h). An existing file that we may not write (read-only) is left
 // as it is and reported. A link stays a link: the file it leads to is replaced. Temporary files
-// that a killed run left there (temporaryFileName()'s pattern, older than a minute) are removed
-// first.
+// that a killed run left there (temporaryFileName()'s pattern, no longer held by a writer) are
+// removed first.
 std::expected<void, Error> replaceFileContent(const std::filesystem::path& file,
                                               std::string_view content);
 
 // Removes what killed writes left beside `file` (or beside the file a link of that name leads
-// to): files of temporaryFileName()'s pattern untouched for a minute.
+// to): files of temporaryFileName()'s pattern whose writer no longer holds them; a write under
+// way in another process keeps its file.
 void removeStaleTemporaries(const std::filesystem::path& file);
 
 }  // namespace getid

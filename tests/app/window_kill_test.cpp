@@ -22,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr const char* kTemporaryPrefix = "preferences.json.getid-tmp-";
+constexpr const char* kTemporaryPrefix = ".getid-";
 
 // The two versions the runs write in turn; the padding makes a write-back take milliseconds.
 Preferences version(bool isNew) {
@@ -215,10 +215,6 @@ TEST(WindowKilled, DuringTheWriteBackLeavesTheOldOrTheNewFileAndTheNextStartClea
     EXPECT_EQ(left.empty(), after != before) << left.size() << " temporary files";
     if (after == before) ++killedBeforeTheRename;
     else ++killedAfterIt;
-    // A start keeps a temporary file that was touched within the last minute, as another
-    // instance may be writing it; these are older by the time of a later start.
-    for (const fs::path& temporary : left)
-      fs::last_write_time(temporary, fs::file_time_type::clock::now() - 3min);
   }
   std::cout << "[ figures  ] 30 kills: " << killedBeforeTheRename << " before the rename, "
             << killedAfterIt << " after it; the shortest whole write-back took "

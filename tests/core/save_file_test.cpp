@@ -114,7 +114,9 @@ TEST(SaveFile, TheNameGetsTheWholeNewContentOnlyAtClose) {
     ASSERT_TRUE(file->write(bytes).has_value());
     // Until close the name holds what it held; the bytes are in one hidden file beside it.
     EXPECT_EQ(fs::exists(path), c.old.has_value());
-    if (c.old) EXPECT_EQ(test::readFile(path), *c.old);
+    if (c.old) {
+      EXPECT_EQ(test::readFile(path), *c.old);
+    }
     const auto names = namesIn(dir.path());
     ASSERT_EQ(names.size(), c.old ? 2u : 1u);
     EXPECT_TRUE(std::regex_match(names.front(), std::regex(R"(\.getid-[0-9a-f]{16}\.part)"))) << names.front();

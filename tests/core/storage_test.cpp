@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "save_file.h"
 #include "test_support.h"
 
 namespace getid {
@@ -166,21 +167,28 @@ TEST(ReplaceFileContent, RemovesOnlyItsOwnStaleTemporaryFiles) {
     fs::last_write_time(path, fs::file_time_type::clock::now() - age);
   };
   const fs::path stale = temp.path() / ".getid-00c0ffee12ab34cd.part";
-  const fs::path fresh = temp.path() / ".getid-7e57ab1e0000ef01.part";  // a write under way
+  const fs::path justLeft = temp.path() / ".getid-7e57ab1e0000ef01.part";  // killed a moment ago
   const fs::path usersOwn = temp.path() / "preferences.json.backup";
   const fs::path lookalike = temp.path() / ".getid-Ij56Kl.part";  // not 16 small hex digits
   aged(stale, std::chrono::minutes(5));
-  aged(fresh, std::chrono::seconds(5));
+  aged(justLeft, std::chrono::seconds(0));
   aged(usersOwn, std::chrono::minutes(5));
   aged(lookalike, std::chrono::minutes(5));
+  // A write under way beside it, as another process's would be: its temporary file stays.
+  auto underWay = SaveFile::open(temp.path() / "other.json");
+  ASSERT_TRUE(underWay.has_value()) << underWay.error().message;
+  const std::string partial = "{\"signinPass";
+  ASSERT_TRUE(underWay->write({reinterpret_cast<const std::uint8_t*>(partial.data()), partial.size()}));
 
   ASSERT_TRUE(replaceFileContent(file, "{}\n").has_value());
 
   EXPECT_FALSE(fs::exists(stale));
-  EXPECT_TRUE(fs::exists(fresh));
+  EXPECT_FALSE(fs::exists(justLeft));
   EXPECT_TRUE(fs::exists(usersOwn));
   EXPECT_TRUE(fs::exists(lookalike));
   EXPECT_EQ(test::readFile(file), "{}\n");
+  ASSERT_TRUE(underWay->close().has_value());
+  EXPECT_EQ(test::readFile(temp.path() / "other.json"), partial);
 }
 
 // On a disk that fills up during the write, the replacement fails with the system's reason and

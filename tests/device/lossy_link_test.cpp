@@ -59,7 +59,7 @@ TEST_P(LossyLink, EveryLookupEndsFoundOrTimedOutWithinItsBoundsAndLeaksNoDescrip
     requestsReceived = device.requests().size();
   }
   const auto batchTook = Clock::now() - batchStarted;
-  const std::size_t descriptorsAfter = settledDescriptors();
+  const std::size_t descriptorsAfter = descriptorsAfterRun(descriptorsBefore);
 
   const BatchOutcomes outcomes(batch, base);
   outcomes.print(std::to_string(rate.percent) + " % lost", batch.size(),

@@ -29,4 +29,15 @@ inline std::size_t settledDescriptors(std::chrono::milliseconds limit = std::chr
   return last;
 }
 
+// The count after a run that started at `before`: closes of connections whose last packets
+// cross a damaged link land seconds late, so this waits up to `limit` for the count to come
+// back before it settles; a descriptor really leaked stays counted.
+inline std::size_t descriptorsAfterRun(std::size_t before,
+                                       std::chrono::milliseconds limit = std::chrono::seconds(15)) {
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  while (openDescriptors() > before && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  return settledDescriptors();
+}
+
 }  // namespace getid::test
