@@ -33,7 +33,5 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # Release programs without symbols: a quarter of the size to download.
 set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 
-include(${CMAKE_CURRENT_LIST_DIR}/windows-suites.cmake)
-
 get_filename_component(_getid_source_dir ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${_getid_source_dir}/scripts/wine-run ${CMAKE_BINARY_DIR}/wine)

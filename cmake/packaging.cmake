@@ -2,15 +2,13 @@
 # (no administrator rights), both made by CPack; scripts/dist-windows runs it and writes the
 # relink kit beside them. The installer's script is our own cut-down template, cmake/nsis/,
 # since CPack's stock one installs for all users.
-get_filename_component(_getid_root ${CMAKE_CURRENT_LIST_DIR} DIRECTORY)
-
 foreach(_getid_program getid getid-cli)
   if(TARGET ${_getid_program})
     install(TARGETS ${_getid_program} RUNTIME DESTINATION .)
   endif()
 endforeach()
-install(FILES ${_getid_root}/README.md DESTINATION .)
-install(DIRECTORY ${_getid_root}/licenses/ DESTINATION licenses)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/licenses/ DESTINATION licenses)
 
 set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_NAME getid)
@@ -41,9 +39,7 @@ set(CPACK_NSIS_INSTALLED_ICON_NAME getid.exe)
 set(CPACK_NSIS_MUI_FINISHPAGE_RUN getid.exe)
 set(CPACK_NSIS_UNINSTALL_NAME Uninstall)
 set(CPACK_NSIS_COMPRESSOR lzma)
-if(EXISTS ${_getid_root}/resources/windows/getid.ico)
-  set(CPACK_NSIS_MUI_ICON ${_getid_root}/resources/windows/getid.ico)
-  set(CPACK_NSIS_MUI_UNIICON ${_getid_root}/resources/windows/getid.ico)
-endif()
+set(CPACK_NSIS_MUI_ICON ${PROJECT_SOURCE_DIR}/resources/windows/getid.ico)
+set(CPACK_NSIS_MUI_UNIICON ${PROJECT_SOURCE_DIR}/resources/windows/getid.ico)
 
 include(CPack)
