@@ -13,6 +13,7 @@ endif()
 add_library(getid_device STATIC
   ${CMAKE_CURRENT_LIST_DIR}/body_framing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chunked_decoder.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/client_error.cpp
   ${CMAKE_CURRENT_LIST_DIR}/client_runtime.cpp
   ${CMAKE_CURRENT_LIST_DIR}/connection_pool.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deadline.cpp
