@@ -12,10 +12,7 @@
 
 namespace getid::cli {
 
-// Shaped like device::asyncGetId with the options bound: starts a lookup and returns; `done`
-// runs exactly once, on any thread (possibly inside the call itself).
-using AsyncLookup =
-    std::function<void(std::string address, std::function<void(device::GetIdResult)> done)>;
+using AsyncLookup = device::LookupStarter;
 
 struct BatchLimits {
   int jobs = 16;
