@@ -30,4 +30,9 @@ constexpr int hexDigitValue(char c) {
   return -1;
 }
 
+// The hex digit of the low four bits: lower case as messages show bytes, upper case as
+// percent-encoding writes them.
+constexpr char lowerHexDigit(unsigned value) { return "0123456789abcdef"[value & 15]; }
+constexpr char upperHexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
+
 }  // namespace getid

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "utf8.h"
 
 namespace getid::device {
 namespace {
@@ -17,7 +18,6 @@ bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The offending byte as the syntax messages show it, in single quotation marks.
 std::string quoteChar(unsigned char c) {
-  static constexpr char kHex[] = "0123456789abcdef";
   switch (c) {
     case '\'': return "'\\''";
     case '\\': return "'\\\\'";
@@ -28,26 +28,8 @@ std::string quoteChar(unsigned char c) {
     case '\f': return "'\\f'";
     default: break;
   }
-  if (c < 0x20 || c >= 0x7f) return std::string("'\\x") + kHex[c >> 4] + kHex[c & 15] + "'";
+  if (c < 0x20 || c >= 0x7f) return std::string("'\\x") + lowerHexDigit(c >> 4) + lowerHexDigit(c) + "'";
   return std::string("'") + static_cast<char>(c) + "'";
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  }
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
