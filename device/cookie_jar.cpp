@@ -18,7 +18,6 @@ std::string_view trimBlanks(std::string_view s) {
   return s.substr(first, s.find_last_not_of(" \t") - first + 1);
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Control characters would end up in the Cookie field of the next request.
 bool hasControl(std::string_view s) {
@@ -48,7 +47,7 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 // Leading 1 to `maxDigits` digits of `token`, followed by nothing or a non-digit.
 std::optional<int> leadingNumber(std::string_view token, std::size_t minDigits, std::size_t maxDigits) {
   std::size_t n = 0;
-  while (n < token.size() && isDigit(token[n])) ++n;
+  while (n < token.size() && isAsciiDigit(token[n])) ++n;
   if (n < minDigits || n > maxDigits) return std::nullopt;
   int value = 0;
   for (std::size_t i = 0; i < n; ++i) value = value * 10 + (token[i] - '0');
@@ -60,7 +59,7 @@ std::optional<std::array<int, 3>> parseTime(std::string_view token) {
   std::array<int, 3> hms{};
   for (int part = 0; part < 3; ++part) {
     std::size_t n = 0;
-    while (n < token.size() && isDigit(token[n])) ++n;
+    while (n < token.size() && isAsciiDigit(token[n])) ++n;
     if (n < 1 || n > 2) return std::nullopt;
     hms[part] = n == 1 ? token[0] - '0' : (token[0] - '0') * 10 + (token[1] - '0');
     token.remove_prefix(n);
@@ -122,7 +121,7 @@ std::optional<std::int64_t> parseMaxAge(std::string_view value) {
   if (value.empty()) return std::nullopt;
   const bool negative = value[0] == '-';
   const auto digits = negative ? value.substr(1) : value;
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) return std::nullopt;
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isAsciiDigit)) return std::nullopt;
   std::int64_t seconds = 0;
   for (const char c : digits) {
     seconds = seconds * 10 + (c - '0');

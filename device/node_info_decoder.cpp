@@ -14,7 +14,6 @@ namespace {
 constexpr std::size_t kMaxDepth = 10000;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The offending byte as the syntax messages show it, in single quotation marks.
 std::string quoteChar(unsigned char c) {
@@ -51,8 +50,8 @@ bool foldedEquals(std::string_view name, std::string_view lowerAscii) {
   for (std::size_t i = 0; i < name.size(); ++j) {
     if (j >= lowerAscii.size()) return false;
     char c = name[i];
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
+    if (isAsciiUpper(c)) {
+      c = asciiLower(c);
       ++i;
     } else if (static_cast<unsigned char>(c) < 0x80) {
       ++i;
@@ -398,11 +397,11 @@ struct NodeInfoDecoder::Scanner {
     switch (state) {
       case State::NumberMinus:
         if (c == '0') state = State::NumberZero;
-        else if (isDigit(c)) state = State::NumberInt;
+        else if (isAsciiDigit(c)) state = State::NumberInt;
         else syntaxError(c, "in numeric literal");
         return true;
       case State::NumberInt:
-        if (isDigit(c)) return true;
+        if (isAsciiDigit(c)) return true;
         [[fallthrough]];
       case State::NumberZero:
         if (c == '.') state = State::NumberDot;
@@ -410,11 +409,11 @@ struct NodeInfoDecoder::Scanner {
         else return false;
         return true;
       case State::NumberDot:
-        if (isDigit(c)) state = State::NumberFrac;
+        if (isAsciiDigit(c)) state = State::NumberFrac;
         else syntaxError(c, "after decimal point in numeric literal");
         return true;
       case State::NumberFrac:
-        if (isDigit(c)) return true;
+        if (isAsciiDigit(c)) return true;
         if (c == 'e' || c == 'E') {
           state = State::NumberExp;
           return true;
@@ -422,15 +421,15 @@ struct NodeInfoDecoder::Scanner {
         return false;
       case State::NumberExp:
         if (c == '+' || c == '-') state = State::NumberExpSign;
-        else if (isDigit(c)) state = State::NumberExpDigits;
+        else if (isAsciiDigit(c)) state = State::NumberExpDigits;
         else syntaxError(c, "in exponent of numeric literal");
         return true;
       case State::NumberExpSign:
-        if (isDigit(c)) state = State::NumberExpDigits;
+        if (isAsciiDigit(c)) state = State::NumberExpDigits;
         else syntaxError(c, "in exponent of numeric literal");
         return true;
       case State::NumberExpDigits:
-        return isDigit(c);
+        return isAsciiDigit(c);
       default:
         return false;
     }
@@ -562,7 +561,7 @@ struct NodeInfoDecoder::Scanner {
         default:  // number states
           if (state == State::NumberInt || state == State::NumberFrac ||
               state == State::NumberExpDigits) {
-            while (i < n && isDigit(p[i])) ++i;
+            while (i < n && isAsciiDigit(p[i])) ++i;
             if (i == n) break;
           }
           if (numberByte(p[i])) {

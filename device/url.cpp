@@ -9,8 +9,6 @@
 namespace getid::device {
 namespace {
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
