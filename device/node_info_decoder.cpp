@@ -300,26 +300,16 @@ struct NodeInfoDecoder::Scanner {
       }
       flushUtf8();
     }
-    // A lead byte and the range its first continuation byte must fall in.
-    int need = 0;
-    unsigned char lo = 0x80, hi = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) need = 1;
-    else if (c == 0xe0) { need = 2; lo = 0xa0; }
-    else if (c >= 0xe1 && c <= 0xec) need = 2;
-    else if (c == 0xed) { need = 2; hi = 0x9f; }
-    else if (c >= 0xee && c <= 0xef) need = 2;
-    else if (c == 0xf0) { need = 3; lo = 0x90; }
-    else if (c >= 0xf1 && c <= 0xf3) need = 3;
-    else if (c == 0xf4) { need = 3; hi = 0x8f; }
-    if (need == 0) {
+    const Utf8Lead lead = utf8Lead(c);  // c >= 0x80: never an ASCII length of 1
+    if (lead.length == 0) {
       capture->append(kReplacement);
       return;
     }
     utf8Buf[0] = static_cast<char>(c);
     utf8Len = 1;
-    utf8Need = need;
-    utf8Lo = lo;
-    utf8Hi = hi;
+    utf8Need = static_cast<int>(lead.length) - 1;
+    utf8Lo = lead.low;
+    utf8Hi = lead.high;
   }
 
   void escapedCodeUnit(std::uint32_t u) {
