@@ -9,12 +9,6 @@
 namespace getid::device {
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 // The first of the names that is set to a non-empty value.
 std::string environment(const char* upper, const char* lower) {
   for (const char* name : {upper, lower})

@@ -10,7 +10,6 @@ namespace getid::device {
 namespace {
 
 bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 // RFC 3986 pchar plus "/" and "?" and the escape sign: what a request target may carry as is.
 bool targetByteAllowed(unsigned char c) {
@@ -151,11 +150,6 @@ std::string originText(const Url& url) {
   return url.scheme + "://" + (url.userinfo.empty() ? "" : url.userinfo + "@") + url.hostField();
 }
 
-bool hasControl(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return isControl(static_cast<unsigned char>(c)); });
-}
-
 }  // namespace
 
 std::string Url::hostField() const {
@@ -175,7 +169,7 @@ std::string Url::cookieHost() const {
 std::string Url::path() const { return target.substr(0, target.find('?')); }
 
 std::expected<Url, std::string> parseUrl(std::string_view text) {
-  if (hasControl(text)) return std::unexpected("invalid control character in URL");
+  if (hasAsciiControl(text)) return std::unexpected("invalid control character in URL");
   const auto schemeLen = schemeLength(text);
   if (schemeLen == 0) return std::unexpected("missing protocol scheme");
   Url url;
@@ -204,7 +198,7 @@ std::expected<Url, std::string> parseUrl(std::string_view text) {
 }
 
 std::expected<Url, std::string> resolveLocation(const Url& base, std::string_view location) {
-  if (hasControl(location)) return std::unexpected("invalid control character in URL");
+  if (hasAsciiControl(location)) return std::unexpected("invalid control character in URL");
   const std::string_view reference = location.substr(0, location.find('#'));
   const std::string origin = originText(base);
 
@@ -277,7 +271,7 @@ std::string quoteForMessage(std::string_view text) {
         case '\t': out += "\\t"; break;
         case '\v': out += "\\v"; break;
         default:
-          if (isControl(c))
+          if (isAsciiControl(static_cast<char>(c)))
             hexEscape('x', c, 2);
           else
             out.push_back(static_cast<char>(c));
