@@ -6,26 +6,12 @@
 #include <optional>
 
 #include "ascii.h"
+#include "invariant.h"
 
 namespace getid::device {
 namespace {
 
 using Clock = CookieJar::Clock;
-
-std::string_view trimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-
-// Control characters would end up in the Cookie field of the next request.
-bool hasControl(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f;
-  });
-}
 
 Clock::time_point fromUnixSeconds(std::int64_t seconds) {
   using namespace std::chrono;
@@ -143,6 +129,41 @@ bool pathMatches(std::string_view cookiePath, std::string_view requestPath) {
   return cookiePath.ends_with('/') || requestPath[cookiePath.size()] == '/';
 }
 
+// The attributes after a Set-Cookie's name=value pair. The last of each kind counts; one whose
+// value does not parse is skipped.
+struct CookieAttributes {
+  std::optional<Clock::time_point> expires;
+  std::optional<std::int64_t> maxAge;
+  std::optional<std::string> domain;
+  std::optional<std::string> path;
+  bool secure = false;
+};
+
+CookieAttributes parseAttributes(std::string_view attributes) {
+  CookieAttributes parsed;
+  while (!attributes.empty()) {
+    const auto next = attributes.find(';');
+    const std::string_view av = attributes.substr(0, next);
+    attributes = next == std::string_view::npos ? std::string_view() : attributes.substr(next + 1);
+    const auto eq = av.find('=');
+    const std::string_view avName = trimBlanks(av.substr(0, eq));
+    const std::string_view avValue =
+        eq == std::string_view::npos ? std::string_view() : trimBlanks(av.substr(eq + 1));
+    if (equalsIgnoringAsciiCase(avName, "expires")) {
+      if (auto date = parseCookieDate(avValue)) parsed.expires = date;
+    } else if (equalsIgnoringAsciiCase(avName, "max-age")) {
+      if (auto seconds = parseMaxAge(avValue)) parsed.maxAge = seconds;
+    } else if (equalsIgnoringAsciiCase(avName, "domain")) {
+      if (!avValue.empty()) parsed.domain = toAsciiLower(avValue);
+    } else if (equalsIgnoringAsciiCase(avName, "path")) {
+      parsed.path = avValue.starts_with('/') ? std::string(avValue) : std::string();
+    } else if (equalsIgnoringAsciiCase(avName, "secure")) {
+      parsed.secure = true;
+    }
+  }
+  return parsed;
+}
+
 }  // namespace
 
 void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_point now) {
@@ -152,39 +173,14 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
   if (equals == std::string_view::npos) return;
   const std::string_view name = trimBlanks(pair.substr(0, equals));
   const std::string_view value = trimBlanks(pair.substr(equals + 1));
-  if (name.empty() || hasControl(name) || hasControl(value)) return;
+  // Control characters would end up in the Cookie field of the next request.
+  if (name.empty() || hasAsciiControl(name) || hasAsciiControl(value)) return;
 
   const std::string host = url.cookieHost();
-  std::optional<Clock::time_point> expires;
-  std::optional<std::int64_t> maxAge;
-  std::optional<std::string> domain;
-  std::optional<std::string> path;
-  bool secure = false;
-  std::string_view attributes =
-      semicolon == std::string_view::npos ? std::string_view() : setCookie.substr(semicolon + 1);
-  while (!attributes.empty()) {
-    const auto next = attributes.find(';');
-    const std::string_view av = attributes.substr(0, next);
-    attributes = next == std::string_view::npos ? std::string_view() : attributes.substr(next + 1);
-    const auto eq = av.find('=');
-    const std::string_view avName = trimBlanks(av.substr(0, eq));
-    const std::string_view avValue =
-        eq == std::string_view::npos ? std::string_view() : trimBlanks(av.substr(eq + 1));
-    // The last attribute of each kind counts; one whose value does not parse is skipped.
-    if (equalsIgnoringAsciiCase(avName, "expires")) {
-      if (auto date = parseCookieDate(avValue)) expires = date;
-    } else if (equalsIgnoringAsciiCase(avName, "max-age")) {
-      if (auto seconds = parseMaxAge(avValue)) maxAge = seconds;
-    } else if (equalsIgnoringAsciiCase(avName, "domain")) {
-      if (!avValue.empty()) domain = toAsciiLower(avValue);
-    } else if (equalsIgnoringAsciiCase(avName, "path")) {
-      path = avValue.starts_with('/') ? std::string(avValue) : std::string();
-    } else if (equalsIgnoringAsciiCase(avName, "secure")) {
-      secure = true;
-    }
-  }
+  const CookieAttributes attributes = parseAttributes(
+      semicolon == std::string_view::npos ? std::string_view() : setCookie.substr(semicolon + 1));
   // IP hosts have no parent domains: only the host's own text may be named.
-  if (domain && *domain != host) return;
+  if (attributes.domain && *attributes.domain != host) return;
 
   Cookie cookie;
   cookie.name = std::string(name);
@@ -192,16 +188,16 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
   const bool needsQuotes = value.find_first_of(" ,") != std::string_view::npos;
   cookie.value = quoted || !needsQuotes ? std::string(value) : "\"" + std::string(value) + "\"";
   cookie.host = host;
-  cookie.path = path && !path->empty() ? *path : defaultPath(url.path());
-  cookie.secure = secure;
-  if (maxAge) {
+  cookie.path = attributes.path && !attributes.path->empty() ? *attributes.path : defaultPath(url.path());
+  cookie.secure = attributes.secure;
+  if (const auto maxAge = attributes.maxAge) {
     cookie.persistent = true;
     cookie.expiry = *maxAge <= 0 ? Clock::time_point::min()
                                  : now + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::seconds(std::min<std::int64_t>(*maxAge, std::int64_t{1} << 32)));
-  } else if (expires) {
+  } else if (attributes.expires) {
     cookie.persistent = true;
-    cookie.expiry = *expires;
+    cookie.expiry = *attributes.expires;
   }
 
   const auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) {
@@ -211,6 +207,9 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
     if (same != cookies_.end()) cookies_.erase(same);
     return;
   }
+  // What is kept can go back into a Cookie field as it stands, and is still alive.
+  GETID_ASSERT(!cookie.name.empty() && !hasAsciiControl(cookie.name) && !hasAsciiControl(cookie.value));
+  GETID_ASSERT(cookie.path.starts_with('/') && (!cookie.persistent || cookie.expiry > now));
   if (same != cookies_.end()) {
     cookie.created = same->created;
     cookie.order = same->order;
