@@ -1,5 +1,6 @@
 #include "http_client.h"
 
+#include "invariant.h"
 #include "redirects.h"
 
 namespace getid::device {
@@ -30,6 +31,7 @@ Task<std::expected<Response, ClientError>> HttpClient::send(Step step, const Out
 
   OutgoingRequest request = first;
   for (int sent = 1;; ++sent) {
+    GETID_ASSERT(sent <= kMaxRequestsPerChain);
     OutgoingRequest wire = request;
     if (auto cookies = jar_.cookieField(request.url); !cookies.empty())
       wire.fields.emplace_back("Cookie", std::move(cookies));

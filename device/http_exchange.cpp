@@ -6,6 +6,7 @@
 
 #include "dialer.h"
 #include "head_reader.h"
+#include "invariant.h"
 #include "proxy_tunnel.h"
 #include "route.h"
 
@@ -93,6 +94,7 @@ std::expected<std::string_view, std::string> Response::consume(std::string_view 
   std::size_t used = 0;
   if (framing_.kind == BodyFraming::Kind::Length) {
     used = static_cast<std::size_t>(std::min<std::uint64_t>({remaining_, raw.size(), maxBytes}));
+    GETID_ASSERT(used <= remaining_);  // the count of the body's bytes never goes below zero
     out.append(raw.substr(0, used));
     remaining_ -= used;
     ended_ = remaining_ == 0;
@@ -104,6 +106,7 @@ std::expected<std::string_view, std::string> Response::consume(std::string_view 
       return std::unexpected(fed.error());
     }
     used = *fed;
+    GETID_ASSERT(used <= raw.size());
     ended_ = chunked_.done();
   } else {
     used = std::min(raw.size(), maxBytes);
@@ -156,6 +159,7 @@ Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadl
     if (!rest) co_return std::unexpected(rest.error());
     if (!ended_) pending_ = *rest;
   }
+  GETID_ASSERT(out.size() <= maxBytes);
   co_return out;
 }
 
@@ -202,6 +206,8 @@ Task<std::expected<Response, std::string>> exchange(ClientRuntime& runtime,
         continue;
       co_return failed("write: " + causeOf(writeError));
     }
+    // The head is read only once the whole request is on its way.
+    GETID_ASSERT(written == bytes.size());
 
     auto received = co_await readHead(*connection);
     if (!received) {
