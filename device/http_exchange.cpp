@@ -56,6 +56,30 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> open(ClientRuntime
   co_return connection;
 }
 
+// The response that `received` begins on `connection`. Interim responses (100 Continue, 103 Early
+// Hints) come before the final one; 101 would switch protocols and stands as final. Failure:
+// the cause, empty when the deadline expired meanwhile.
+Task<std::expected<Response, std::string>> finalResponse(const Url& url, std::shared_ptr<Connection> connection,
+                                                         HeadBytes received, Deadline& deadline) {
+  auto head = parseResponseHead(received.head);
+  while (head && isInterim(head->status.code)) {
+    auto next = co_await readHead(*connection, std::move(received.rest));
+    if (!next) {
+      connection->close();
+      co_return std::unexpected(next.error().cause);
+    }
+    if (deadline.expired()) co_return std::unexpected(std::string());
+    received = std::move(*next);
+    head = parseResponseHead(received.head);
+  }
+  if (!head) co_return std::unexpected(head.error());
+  auto framing = bodyFraming(*head);
+  if (!framing) co_return std::unexpected(framing.error());
+  const std::string_view statusLine = std::string_view(received.head).substr(0, received.head.find('\n'));
+  const bool reusable = allowsReuse(*head, statusLine);
+  co_return Response(url, std::move(*head), *framing, reusable, std::move(connection), std::move(received.rest));
+}
+
 }  // namespace
 
 Response::Response(Url url, ResponseHead head, BodyFraming framing, bool reusable,
@@ -219,27 +243,9 @@ Task<std::expected<Response, std::string>> exchange(ClientRuntime& runtime,
       co_return failed(failure.cause);
     }
     if (deadline.expired()) co_return failed("");
-
-    auto head = parseResponseHead(received->head);
-    // Interim responses (100 Continue, 103 Early Hints) come before the final one; 101 would
-    // switch protocols and stands as final.
-    while (head && isInterim(head->status.code)) {
-      received = co_await readHead(*connection, std::move(received->rest));
-      if (!received) {
-        connection->close();
-        co_return failed(received.error().cause);
-      }
-      if (deadline.expired()) co_return failed("");
-      head = parseResponseHead(received->head);
-    }
-    if (!head) co_return failed(head.error());
-    auto framing = bodyFraming(*head);
-    if (!framing) co_return failed(framing.error());
-    const std::string_view statusLine =
-        std::string_view(received->head).substr(0, received->head.find('\n'));
-    const bool reusable = allowsReuse(*head, statusLine);
-    co_return Response(request.url, std::move(*head), *framing, reusable, std::move(connection),
-                       std::move(received->rest));
+    auto response = co_await finalResponse(request.url, std::move(connection), std::move(*received), deadline);
+    if (!response) co_return failed(response.error());
+    co_return std::move(*response);
   }
 }
 
