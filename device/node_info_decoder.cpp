@@ -430,6 +430,113 @@ struct NodeInfoDecoder::Scanner {
            s == State::NumberExpDigits;
   }
 
+  void closeContainer() {
+    frames.pop_back();
+    endValue();
+  }
+
+  // The first byte that is not white space where a container's element, key or ':' is due.
+  void punctuationByte(unsigned char c) {
+    switch (state) {
+      case State::AfterKey:
+        if (c == ':') state = State::BeginValue;
+        else syntaxError(c, "after object key");
+        return;
+      case State::BeginValueOrEmpty:
+        if (c == ']') closeContainer();
+        else beginValue(c);
+        return;
+      default:  // BeginKey, BeginKeyOrEmpty
+        if (c == '"') beginString(true);
+        else if (c == '}' && state == State::BeginKeyOrEmpty) closeContainer();
+        else syntaxError(c, "looking for beginning of object key string");
+    }
+  }
+
+  // After a value inside a container: a separator, or the container's end.
+  std::size_t afterValue(const unsigned char* p, std::size_t i, std::size_t n) {
+    const unsigned char c = p[i++];
+    if (isSpace(c)) return i;
+    const bool inArray = frames.back() == Frame::Array;
+    if (c == ',') {
+      // The next element or key most often follows at once: begun here, it skips a turn
+      // of the loop (as do the key's ':' and the value's first byte in stringBytes).
+      if (inArray) {
+        slot = Slot::Skip;
+        state = State::BeginValue;
+        if (i < n && !isSpace(p[i])) beginValue(p[i++]);
+      } else {
+        state = State::BeginKey;
+        if (i < n && p[i] == '"') {
+          ++i;
+          beginString(true);
+        }
+      }
+    } else if (c == (inArray ? ']' : '}')) {
+      closeContainer();
+    } else {
+      syntaxError(c, inArray ? "after array element" : "after object key:value pair");
+    }
+    return i;
+  }
+
+  // Inside a string: plain bytes up to its end or an escape.
+  std::size_t stringBytes(const unsigned char* p, std::size_t i, std::size_t n) {
+    i = stringRun(p, i, n);
+    if (i == n) return i;
+    if (p[i] == '"') {
+      endString();
+      ++i;
+      if (state == State::AfterKey && i < n && p[i] == ':') {
+        ++i;
+        state = State::BeginValue;
+        if (i < n && !isSpace(p[i])) beginValue(p[i++]);
+      }
+      return i;
+    }
+    if (p[i] == '\\') {
+      if (capture) flushUtf8();
+      state = State::StringEscape;
+    } else {
+      syntaxError(p[i], "in string literal");
+    }
+    return i + 1;
+  }
+
+  // One of the four hex digits of a \u escape.
+  void hexByte(unsigned char c) {
+    const int v = hexDigitValue(static_cast<char>(c));
+    if (v < 0) {
+      syntaxError(c, "in \\u hexadecimal character escape");
+      return;
+    }
+    hex = hex * 16 + static_cast<std::uint32_t>(v);
+    if (++hexDigits == 4) {
+      if (capture) escapedCodeUnit(hex);
+      state = State::String;
+    }
+  }
+
+  void literalByte(unsigned char c) {
+    const auto expected = static_cast<unsigned char>(literal[literalPos]);
+    if (c != expected) {
+      syntaxError(c, "in literal " + std::string(literal) + " (expecting " + quoteChar(expected) + ")");
+    } else if (++literalPos == literal.size()) {
+      endValue();
+    }
+  }
+
+  // Inside a number: its digits in a run, then the byte that continues or ends it.
+  std::size_t numberBytes(const unsigned char* p, std::size_t i, std::size_t n) {
+    if (state == State::NumberInt || state == State::NumberFrac || state == State::NumberExpDigits) {
+      while (i < n && isAsciiDigit(p[i])) ++i;
+      if (i == n) return i;
+    }
+    if (numberByte(p[i])) return i + 1;
+    endValue();  // the byte is looked at again after the number
+    return i;
+  }
+
   void feed(std::string_view chunk) {
     const auto* p = reinterpret_cast<const unsigned char*>(chunk.data());
     const std::size_t n = chunk.size();
@@ -445,120 +552,32 @@ struct NodeInfoDecoder::Scanner {
           ++i;
           break;
         case State::BeginValueOrEmpty:
-          ++i;
-          if (isSpace(c)) break;
-          if (c == ']') {
-            frames.pop_back();
-            endValue();
-          } else {
-            beginValue(c);
-          }
-          break;
         case State::BeginKeyOrEmpty:
         case State::BeginKey:
-          ++i;
-          if (isSpace(c)) break;
-          if (c == '"') {
-            beginString(true);
-          } else if (c == '}' && state == State::BeginKeyOrEmpty) {
-            frames.pop_back();
-            endValue();
-          } else {
-            syntaxError(c, "looking for beginning of object key string");
-          }
-          break;
         case State::AfterKey:
+          if (!isSpace(c)) punctuationByte(c);
           ++i;
-          if (isSpace(c)) break;
-          if (c == ':') state = State::BeginValue;
-          else syntaxError(c, "after object key");
           break;
-        case State::AfterValue: {
-          ++i;
-          if (isSpace(c)) break;
-          const bool inArray = frames.back() == Frame::Array;
-          if (c == ',') {
-            // The next element or key most often follows at once: begun here, it skips a turn
-            // of the loop (as do the key's ':' and the value's first byte below).
-            if (inArray) {
-              slot = Slot::Skip;
-              state = State::BeginValue;
-              if (i < n && !isSpace(p[i])) beginValue(p[i++]);
-            } else {
-              state = State::BeginKey;
-              if (i < n && p[i] == '"') {
-                ++i;
-                beginString(true);
-              }
-            }
-          } else if (c == (inArray ? ']' : '}')) {
-            frames.pop_back();
-            endValue();
-          } else {
-            syntaxError(c, inArray ? "after array element" : "after object key:value pair");
-          }
+        case State::AfterValue:
+          i = afterValue(p, i, n);
           break;
-        }
         case State::String:
-          i = stringRun(p, i, n);
-          if (i == n) break;
-          if (p[i] == '"') {
-            endString();
-            ++i;
-            if (state == State::AfterKey && i < n && p[i] == ':') {
-              ++i;
-              state = State::BeginValue;
-              if (i < n && !isSpace(p[i])) beginValue(p[i++]);
-            }
-            break;
-          }
-          if (p[i] == '\\') {
-            if (capture) flushUtf8();
-            state = State::StringEscape;
-          } else {
-            syntaxError(p[i], "in string literal");
-          }
-          ++i;
+          i = stringBytes(p, i, n);
           break;
         case State::StringEscape:
           escape(c);
           ++i;
           break;
-        case State::StringHex: {
-          const int v = hexDigitValue(static_cast<char>(c));
+        case State::StringHex:
+          hexByte(c);
           ++i;
-          if (v < 0) {
-            syntaxError(c, "in \\u hexadecimal character escape");
-            break;
-          }
-          hex = hex * 16 + static_cast<std::uint32_t>(v);
-          if (++hexDigits == 4) {
-            if (capture) escapedCodeUnit(hex);
-            state = State::String;
-          }
           break;
-        }
         case State::Literal:
+          literalByte(c);
           ++i;
-          if (c != static_cast<unsigned char>(literal[literalPos])) {
-            const std::string context = "in literal " + std::string(literal) + " (expecting " +
-                                        quoteChar(static_cast<unsigned char>(literal[literalPos])) + ")";
-            syntaxError(c, context);
-          } else if (++literalPos == literal.size()) {
-            endValue();
-          }
           break;
         default:  // number states
-          if (state == State::NumberInt || state == State::NumberFrac ||
-              state == State::NumberExpDigits) {
-            while (i < n && isAsciiDigit(p[i])) ++i;
-            if (i == n) break;
-          }
-          if (numberByte(p[i])) {
-            ++i;
-          } else {
-            endValue();  // the byte is looked at again after the number
-          }
+          i = numberBytes(p, i, n);
           break;
       }
     }
