@@ -23,13 +23,18 @@ Task<void> drainAndRelease(Response& response, Deadline& deadline, ConnectionPoo
 
 }  // namespace
 
-Task<std::expected<Response, ClientError>> HttpClient::send(Step step, const OutgoingRequest& first,
-                                                            Deadline& deadline) {
+Task<std::expected<Response, ClientError>> HttpClient::send(Step step, std::string_view address,
+                                                            const OutgoingRequest& first, Deadline& deadline) {
   auto failure = [step](std::string url, std::string detail) {
     return std::unexpected(ClientError{step, ClientError::Kind::Exchange, std::move(url), std::move(detail)});
   };
+  const std::string url = stepUrl(address, step);
+  auto parsed = parseUrl(url);
+  if (!parsed) co_return failure(url, parsed.error());
+  OutgoingRequest start = first;
+  start.url = std::move(*parsed);
 
-  OutgoingRequest request = first;
+  OutgoingRequest request = start;
   for (int sent = 1;; ++sent) {
     GETID_ASSERT(sent <= kMaxRequestsPerChain);
     OutgoingRequest wire = request;
@@ -55,7 +60,7 @@ Task<std::expected<Response, ClientError>> HttpClient::send(Step step, const Out
       co_return failure(std::string(*location),
                         "stopped after " + std::to_string(kMaxRequestsPerChain) + " redirects");
     co_await drainAndRelease(*response, deadline, runtime_.pool());
-    request = redirectedRequest(first, request, code, std::move(*target));
+    request = redirectedRequest(start, request, code, std::move(*target));
   }
 }
 

@@ -15,10 +15,11 @@ class HttpClient {
  public:
   HttpClient(ClientRuntime& runtime, CookieJar& jar) : runtime_(runtime), jar_(jar) {}
 
-  // Sends `first`, the request of `step` (its fields are the chain's own; cookies come from the
-  // store), and follows redirects until a final response, all within `deadline`.
-  Task<std::expected<Response, ClientError>> send(Step step, const OutgoingRequest& first,
-                                                  Deadline& deadline);
+  // Sends `first`, the request of `step`, to the step's URL on `address` (its fields are the
+  // chain's own; cookies come from the store) and follows redirects until a final response, all
+  // within `deadline`.
+  Task<std::expected<Response, ClientError>> send(Step step, std::string_view address,
+                                                  const OutgoingRequest& first, Deadline& deadline);
 
   ClientRuntime& runtime() { return runtime_; }
 

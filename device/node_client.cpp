@@ -24,28 +24,16 @@ std::unexpected<ClientError> replyFailure(Step step, std::string detail) {
   return std::unexpected(ClientError{step, ClientError::Kind::Reply, {}, std::move(detail)});
 }
 
-// The step's request with its URL; a URL that does not parse fails the step in the usual form.
-std::expected<OutgoingRequest, ClientError> stepRequest(Step step, std::string_view address,
-                                                        OutgoingRequest request) {
-  const std::string url = stepUrl(address, step);
-  auto parsed = parseUrl(url);
-  if (!parsed) return std::unexpected(ClientError{step, ClientError::Kind::Exchange, url, parsed.error()});
-  request.url = std::move(*parsed);
-  return request;
-}
-
 Task<LookupResult> lookup(ClientRuntime& runtime, std::string address, std::string password,
                           GetIdOptions options) {
   const auto executor = co_await boost::asio::this_coro::executor;
   CookieJar jar;
   HttpClient client(runtime, jar);
 
-  const auto signin = stepRequest(Step::Signin, address,
-                                  {"POST", {}, {{"Content-Type", "application/json"}}, signinBody(password)});
-  if (!signin) co_return std::unexpected(signin.error());
   {
+    OutgoingRequest signin{"POST", {}, {{"Content-Type", "application/json"}}, signinBody(password)};
     Deadline limit(executor, options.signinLimit);
-    auto response = co_await client.send(Step::Signin, *signin, limit);
+    auto response = co_await client.send(Step::Signin, address, signin, limit);
     if (!response) co_return std::unexpected(response.error());
     limit.stop();
     // The sign-in body is never read: only an empty one leaves the connection for reuse.
@@ -53,10 +41,9 @@ Task<LookupResult> lookup(ClientRuntime& runtime, std::string address, std::stri
     if (response->head().status.code != 200) co_return replyFailure(Step::Signin, response->head().status.text);
   }
 
-  const auto nodeInfo = stepRequest(Step::NodeInfo, address, {"GET", {}, {}, {}});
-  if (!nodeInfo) co_return std::unexpected(nodeInfo.error());
+  const OutgoingRequest nodeInfo{"GET", {}, {}, {}};
   Deadline limit(executor, options.nodeInfoLimit);
-  auto response = co_await client.send(Step::NodeInfo, *nodeInfo, limit);
+  auto response = co_await client.send(Step::NodeInfo, address, nodeInfo, limit);
   if (!response) co_return std::unexpected(response.error());
   if (response->head().status.code != 200) {
     response->release(runtime.pool());
