@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ascii.h"
+#include "invariant.h"
 #include "utf8.h"
 
 namespace getid::device {
@@ -130,22 +131,12 @@ struct NodeInfoDecoder::Scanner {
   }
 
   void noteWrongKind(std::string_view kind) {
-    switch (slot) {
-      case Slot::Root:
-        typeError = "cannot decode " + std::string(kind) + " into value of type NodeInfo";
-        break;
-      case Slot::NodeId:
-        typeError = "cannot decode " + std::string(kind) + " into field NodeInfo.nodeID of type string";
-        break;
-      case Slot::OemName:
-        typeError = "cannot decode " + std::string(kind) + " into field OsInfo.oemName of type string";
-        break;
-      case Slot::OsInfo:
-        typeError = "cannot decode " + std::string(kind) + " into field NodeInfo.osInfo of type OsInfo";
-        break;
-      case Slot::Skip:
-        break;
-    }
+    GETID_ASSERT(slot != Slot::Skip);  // a skipped value has no type to miss
+    // By Slot: Root, NodeId, OsInfo, OemName.
+    static constexpr std::string_view kInto[] = {
+        "value of type NodeInfo", "field NodeInfo.nodeID of type string",
+        "field NodeInfo.osInfo of type OsInfo", "field OsInfo.oemName of type string"};
+    typeError = "cannot decode " + std::string(kind) + " into " + std::string(kInto[static_cast<int>(slot)]);
   }
 
   bool push(Frame frame) {
