@@ -1,6 +1,5 @@
 #pragma once
-// Why a lookup failed, kept in parts until clientErrorMessage words it: the texts the user sees
-// take their form in one place.
+// Why a lookup failed, kept in parts until clientErrorMessage words it for display.
 #include <string>
 #include <string_view>
 
@@ -8,10 +7,9 @@
 
 namespace getid::device {
 
-// The lookup's two requests: the sign-in POST and the node-information GET.
-enum class Step { Signin, NodeInfo };
+enum class Step { Signin, NodeInfo };  // the sign-in POST, the node-information GET
 
-// The step's URL on the device's console port: the checked address as typed (IPv6 unbracketed).
+// The step's URL on the console port: the checked address as typed, IPv6 without brackets.
 std::string stepUrl(std::string_view address, Step step);
 
 struct ClientError {
@@ -25,7 +23,6 @@ struct ClientError {
   std::string detail;
 };
 
-// The display message, e.g. `Get "http://10.0.0.5:28889/api/node/info": EOF`.
 Error clientErrorMessage(const ClientError& error);
 
 }  // namespace getid::device
