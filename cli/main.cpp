@@ -123,7 +123,7 @@ std::expected<CollectedInputs, int> lookupInputs(const CliOptions& options) {
 }
 
 // The device client with this run's password and time limits bound.
-std::expected<AsyncLookup, Error> boundLookup(const CliOptions& options) {
+std::expected<device::LookupStarter, Error> boundLookup(const CliOptions& options) {
   // Read once per run, so every lookup of the batch signs in alike.
   device::GetIdOptions lookupOptions;
   auto password = signinPassword(options.passwordFile, preferencesFile());
