@@ -44,11 +44,10 @@ std::optional<int> leadingNumber(std::string_view token, std::size_t minDigits, 
 std::optional<std::array<int, 3>> parseTime(std::string_view token) {
   std::array<int, 3> hms{};
   for (int part = 0; part < 3; ++part) {
-    std::size_t n = 0;
-    while (n < token.size() && isAsciiDigit(token[n])) ++n;
-    if (n < 1 || n > 2) return std::nullopt;
-    hms[part] = n == 1 ? token[0] - '0' : (token[0] - '0') * 10 + (token[1] - '0');
-    token.remove_prefix(n);
+    const std::optional<int> value = leadingNumber(token, 1, 2);
+    if (!value) return std::nullopt;
+    hms[part] = *value;
+    token.remove_prefix(token.size() > 1 && isAsciiDigit(token[1]) ? 2 : 1);
     if (part < 2) {
       if (token.empty() || token[0] != ':') return std::nullopt;
       token.remove_prefix(1);
