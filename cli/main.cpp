@@ -106,16 +106,12 @@ bool writeLabels(const std::filesystem::path& file, const std::vector<Label>& la
 
 // The addresses to look up, the notes about them written; else the exit status of the failure.
 std::expected<CollectedInputs, int> lookupInputs(const CliOptions& options) {
-  std::expected<CollectedInputs, Error> inputs = std::unexpected(Error{});
-  if (options.discover) {
-    inputs = discoveredInputs(options.discoverMaxPrefix);
-    if (!inputs) {
-      std::fprintf(stderr, "getid-cli: %s\n", inputs.error().message.c_str());
-      return std::unexpected(kExitFailed);
-    }
-  } else {
-    inputs = collectInputs(options.inputs, std::cin);
-    if (!inputs) return std::unexpected(usageFailure(inputs.error().message));
+  auto inputs = options.discover ? discoveredInputs(options.discoverMaxPrefix)
+                                 : collectInputs(options.inputs, std::cin);
+  if (!inputs && !options.discover) return std::unexpected(usageFailure(inputs.error().message));
+  if (!inputs) {
+    std::fprintf(stderr, "getid-cli: %s\n", inputs.error().message.c_str());
+    return std::unexpected(kExitFailed);
   }
   if (!options.quiet)
     for (const std::string& note : inputs->notes) std::fprintf(stderr, "getid-cli: note: %s\n", note.c_str());
