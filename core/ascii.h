@@ -9,14 +9,6 @@ namespace getid {
 constexpr char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 constexpr bool isAsciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
 constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-constexpr bool isAsciiAlpha(char c) { return isAsciiUpper(c) || (c >= 'a' && c <= 'z'); }
-// C0 controls and DEL.
-constexpr bool isAsciiControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
-constexpr bool hasAsciiControl(std::string_view text) {
-  for (const char c : text)
-    if (isAsciiControl(c)) return true;
-  return false;
-}
 
 inline std::string toAsciiLower(std::string_view text) {
   std::string lower(text);
@@ -31,13 +23,6 @@ constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Without the blanks (spaces and tabs) at either end: the optional white space of HTTP fields.
-constexpr std::string_view trimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 // 0-15 for a hex digit of either case, -1 for anything else.
 constexpr int hexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -50,5 +35,21 @@ constexpr int hexDigitValue(char c) {
 // percent-encoding writes them.
 constexpr char lowerHexDigit(unsigned value) { return "0123456789abcdef"[value & 15]; }
 constexpr char upperHexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
+
+constexpr bool isAsciiAlpha(char c) { return isAsciiUpper(c) || (c >= 'a' && c <= 'z'); }
+// C0 controls and DEL.
+constexpr bool isAsciiControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+constexpr bool hasAsciiControl(std::string_view text) {
+  for (const char c : text)
+    if (isAsciiControl(c)) return true;
+  return false;
+}
+
+// Without the blanks (spaces and tabs) at either end: the optional white space of HTTP fields.
+constexpr std::string_view trimBlanks(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
 
 }  // namespace getid
