@@ -15,9 +15,7 @@
 
 namespace getid {
 
-// Starts a lookup and calls `done` exactly once, on any thread.
-using DeviceLookup =
-    std::function<void(std::string address, std::function<void(device::GetIdResult)> done)>;
+using DeviceLookup = device::LookupStarter;
 
 // What onGetId reads and writes; all of it belongs to the window and outlives the action.
 struct LookupTargets {

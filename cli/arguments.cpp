@@ -8,32 +8,13 @@ namespace getid::cli {
 namespace {
 
 // Strictly decimal, no sign, no blanks: "08" is refused like "8x" so a typo never passes.
-std::optional<int> parseJobs(std::string_view text) {
+// --jobs, --max and --label-size all take such numbers within their own bounds.
+std::optional<int> parseDecimal(std::string_view text, int min, int max) {
   if (text.empty() || text.size() > 3 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
   int value = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (value < 1 || value > kMaxJobs) return std::nullopt;
-  return value;
-}
-
-// A prefix length for --max, strictly decimal like --jobs.
-std::optional<int> parseMaxPrefix(std::string_view text) {
-  if (text.empty() || text.size() > 2 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (value < kWidestDiscoveryPrefix || value > 32) return std::nullopt;
-  return value;
-}
-
-// Whole millimetres for --label-size, strictly decimal like --jobs.
-std::optional<int> parseLabelSize(std::string_view text) {
-  if (text.empty() || text.size() > 3 || (text.size() > 1 && text.front() == '0')) return std::nullopt;
-  int value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  if (value < kSmallestLabelSize || value > kLargestLabelSize) return std::nullopt;
+  if (value < min || value > max) return std::nullopt;
   return value;
 }
 
@@ -70,70 +51,157 @@ std::filesystem::path pathFromUtf8(const std::string& text) {
 
 std::unexpected<Error> usageError(std::string reason) { return std::unexpected(Error{std::move(reason)}); }
 
-}  // namespace
-
-std::expected<CliOptions, Error> parseArguments(std::span<const std::string> args) {
+// What the command line has given so far: the options, and which were seen, for the rules
+// between them.
+struct ParsedArguments {
   CliOptions options;
   bool sawLookupOption = false;
   bool sawQr = false, sawOut = false, sawStdin = false;
-  bool optionsEnded = false;
   bool sawFormat = false;
   std::string formatName;
   bool sawMax = false;
   bool sawPage = false, sawLabelSize = false;
+};
 
+// An option without a value (all of them lookup options): false when `arg` is none of them.
+std::expected<bool, Error> applySwitch(ParsedArguments& parsed, const std::string& arg) {
+  CliOptions& options = parsed.options;
+  if (arg == "--json") {
+    if (parsed.sawFormat && options.format != OutputFormat::Json)
+      return usageError("--json and --format " + parsed.formatName + " contradict each other");
+    options.format = OutputFormat::Json;
+    parsed.sawFormat = true, parsed.formatName = "json";
+  } else if (arg == "--overwrite" || arg == "--skip-existing") {
+    const ExistingPng chosen = arg == "--overwrite" ? ExistingPng::Overwrite : ExistingPng::Keep;
+    if (options.existingPng != ExistingPng::Number && options.existingPng != chosen)
+      return usageError("--overwrite and --skip-existing contradict each other");
+    options.existingPng = chosen;
+  } else if (arg == "--found-only") {
+    options.foundOnly = true;
+  } else if (arg == "--discover") {
+    options.discover = true;
+  } else if (arg == "--quiet" || arg == "-q") {
+    options.quiet = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kValueOptions[] = {"--save",  "--jobs", "--qr",     "--out",  "--timeout",   "--format",
+                                              "--password-file", "--max", "--labels", "--page", "--label-size"};
+
+// An option of kValueOptions with its value.
+std::expected<void, Error> applyValue(ParsedArguments& parsed, const std::string& name, const std::string& value) {
+  CliOptions& options = parsed.options;
+  parsed.sawLookupOption = parsed.sawLookupOption || (name != "--qr" && name != "--out");
+  if (name == "--save") {
+    if (value.empty()) return usageError("--save needs a folder");
+    options.saveDir = pathFromUtf8(value);
+  } else if (name == "--jobs") {
+    const std::optional<int> jobs = parseDecimal(value, 1, kMaxJobs);
+    if (!jobs) return usageError("--jobs must be a whole number from 1 to 256");
+    options.jobs = *jobs;
+  } else if (name == "--format") {
+    const std::optional<OutputFormat> format = value == "text" ? std::optional(OutputFormat::Text)
+                                               : value == "json" ? std::optional(OutputFormat::Json)
+                                               : value == "csv"  ? std::optional(OutputFormat::Csv)
+                                                                 : std::nullopt;
+    if (!format) return badValue(name, value, "one of text, json, csv");
+    if (parsed.sawFormat && options.format != *format)
+      return usageError("--format " + value + " and --" +
+                        (parsed.formatName == "json" ? "json" : "format " + parsed.formatName) +
+                        " contradict each other");
+    options.format = *format;
+    parsed.sawFormat = true, parsed.formatName = value;
+  } else if (name == "--password-file") {
+    if (value.empty()) return badValue(name, value, "a file name");
+    options.passwordFile = pathFromUtf8(value);
+  } else if (name == "--timeout") {
+    options.timeout = parseSeconds(value);
+    if (!options.timeout) return badValue(name, value, "a number of seconds from 0.1 to 60");
+  } else if (name == "--max") {
+    const std::optional<int> prefix = parseDecimal(value, kWidestDiscoveryPrefix, 32);
+    if (!prefix) return badValue(name, value, "a prefix length from 16 to 32");
+    options.discoverMaxPrefix = *prefix;
+    parsed.sawMax = true;
+  } else if (name == "--labels") {
+    if (!labelFormatOf(pathFromUtf8(value))) return badValue(name, value, "a file name ending in .pdf or .svg");
+    if (!labelSheetsAvailable()) return usageError("--labels: labels are not available in this build");
+    options.labels = pathFromUtf8(value);
+  } else if (name == "--page") {
+    if (value != "a4" && value != "letter") return badValue(name, value, "one of a4, letter");
+    options.labelSettings.page = value == "a4" ? PageSize::A4 : PageSize::Letter;
+    parsed.sawPage = true;
+  } else if (name == "--label-size") {
+    const std::optional<int> size = parseDecimal(value, kSmallestLabelSize, kLargestLabelSize);
+    if (!size) return badValue(name, value, "a whole number of millimetres from 15 to 100");
+    options.labelSettings.labelSize = *size;
+    parsed.sawLabelSize = true;
+  } else if (name == "--qr") {
+    options.qrText = value;
+    parsed.sawQr = true;
+  } else {
+    if (value.empty()) return usageError("--out needs a file name");
+    options.qrOut = pathFromUtf8(value);
+    parsed.sawOut = true;
+  }
+  return {};
+}
+
+// The rules between options, once all have been read.
+std::expected<CliOptions, Error> combined(ParsedArguments parsed) {
+  CliOptions& options = parsed.options;
+  if (parsed.sawQr || parsed.sawOut) {
+    if (!parsed.sawQr) return usageError("--out is only used with --qr");
+    if (!parsed.sawOut) return usageError("--qr needs --out FILE.png");
+    if (parsed.sawLookupOption || !options.inputs.empty())
+      return usageError("--qr takes no addresses and no lookup options");
+    options.mode = CliOptions::Mode::Qr;
+    return options;
+  }
+  if (options.existingPng != ExistingPng::Number && !options.saveDir)
+    return usageError(std::string(options.existingPng == ExistingPng::Overwrite ? "--overwrite" : "--skip-existing") +
+                      " needs --save DIR");
+  if (parsed.sawMax && !options.discover) return usageError("--max needs --discover");
+  if (parsed.sawPage && !options.labels) return usageError("--page needs --labels FILE");
+  if (parsed.sawLabelSize && !options.labels) return usageError("--label-size needs --labels FILE");
+  if (options.discover) {
+    if (!options.inputs.empty()) return usageError("--discover takes no addresses");
+    return options;
+  }
+  if (options.inputs.empty()) return usageError("no address given");
+  return options;
+}
+
+}  // namespace
+
+std::expected<CliOptions, Error> parseArguments(std::span<const std::string> args) {
+  ParsedArguments parsed;
+  bool optionsEnded = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     const bool isOption = !optionsEnded && arg.size() > 1 && arg.front() == '-';
     if (!isOption) {
       if (arg == "-") {
-        if (sawStdin) return usageError("standard input (-) given more than once");
-        sawStdin = true;
+        if (parsed.sawStdin) return usageError("standard input (-) given more than once");
+        parsed.sawStdin = true;
       }
-      options.inputs.push_back(arg);
+      parsed.options.inputs.push_back(arg);
       continue;
     }
     if (arg == "--") {
       optionsEnded = true;
       continue;
     }
-    if (arg == "--help" || arg == "-h") {
-      options.mode = CliOptions::Mode::Help;
-      return options;
+    if (arg == "--help" || arg == "-h" || arg == "--version") {
+      parsed.options.mode = arg == "--version" ? CliOptions::Mode::Version : CliOptions::Mode::Help;
+      return parsed.options;
     }
-    if (arg == "--version") {
-      options.mode = CliOptions::Mode::Version;
-      return options;
-    }
-    if (arg == "--json") {
-      if (sawFormat && options.format != OutputFormat::Json)
-        return usageError("--json and --format " + formatName + " contradict each other");
-      options.format = OutputFormat::Json;
-      sawFormat = true, formatName = "json";
-      sawLookupOption = true;
-      continue;
-    }
-    if (arg == "--overwrite" || arg == "--skip-existing") {
-      const ExistingPng chosen = arg == "--overwrite" ? ExistingPng::Overwrite : ExistingPng::Keep;
-      if (options.existingPng != ExistingPng::Number && options.existingPng != chosen)
-        return usageError("--overwrite and --skip-existing contradict each other");
-      options.existingPng = chosen;
-      sawLookupOption = true;
-      continue;
-    }
-    if (arg == "--found-only") {
-      options.foundOnly = true;
-      sawLookupOption = true;
-      continue;
-    }
-    if (arg == "--discover") {
-      options.discover = true;
-      sawLookupOption = true;
-      continue;
-    }
-    if (arg == "--quiet" || arg == "-q") {
-      options.quiet = true;
-      sawLookupOption = true;
+    const auto isSwitch = applySwitch(parsed, arg);
+    if (!isSwitch) return std::unexpected(isSwitch.error());
+    if (*isSwitch) {
+      parsed.sawLookupOption = true;
       continue;
     }
 
@@ -144,8 +212,6 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       name = arg.substr(0, eq);
       value = arg.substr(eq + 1);
     }
-    static constexpr std::string_view kValueOptions[] = {"--save", "--jobs", "--qr", "--out", "--timeout", "--format", "--password-file", "--max",
-                                                       "--labels", "--page", "--label-size"};
     if (name == "--password")
       return usageError("--password is not taken: the process list would show it; use --password-file FILE or "
                         "GETID_PASSWORD");
@@ -155,87 +221,9 @@ std::expected<CliOptions, Error> parseArguments(std::span<const std::string> arg
       if (i + 1 >= args.size()) return usageError(name + " needs a value");
       value = args[++i];
     }
-    if (name == "--save") {
-      if (value->empty()) return usageError("--save needs a folder");
-      options.saveDir = pathFromUtf8(*value);
-      sawLookupOption = true;
-    } else if (name == "--jobs") {
-      const std::optional<int> jobs = parseJobs(*value);
-      if (!jobs) return usageError("--jobs must be a whole number from 1 to 256");
-      options.jobs = *jobs;
-      sawLookupOption = true;
-    } else if (name == "--format") {
-      const std::optional<OutputFormat> format = *value == "text" ? std::optional(OutputFormat::Text)
-                                                 : *value == "json" ? std::optional(OutputFormat::Json)
-                                                 : *value == "csv"  ? std::optional(OutputFormat::Csv)
-                                                                    : std::nullopt;
-      if (!format) return badValue(name, *value, "one of text, json, csv");
-      if (sawFormat && options.format != *format)
-        return usageError("--format " + *value + " and --" + (formatName == "json" ? "json" : "format " + formatName) +
-                          " contradict each other");
-      options.format = *format;
-      sawFormat = true, formatName = *value;
-      sawLookupOption = true;
-    } else if (name == "--password-file") {
-      if (value->empty()) return badValue(name, *value, "a file name");
-      options.passwordFile = pathFromUtf8(*value);
-      sawLookupOption = true;
-    } else if (name == "--timeout") {
-      options.timeout = parseSeconds(*value);
-      if (!options.timeout) return badValue(name, *value, "a number of seconds from 0.1 to 60");
-      sawLookupOption = true;
-    } else if (name == "--max") {
-      const std::optional<int> prefix = parseMaxPrefix(*value);
-      if (!prefix) return badValue(name, *value, "a prefix length from 16 to 32");
-      options.discoverMaxPrefix = *prefix;
-      sawMax = true;
-      sawLookupOption = true;
-    } else if (name == "--labels") {
-      if (!labelFormatOf(pathFromUtf8(*value))) return badValue(name, *value, "a file name ending in .pdf or .svg");
-      if (!labelSheetsAvailable()) return usageError("--labels: labels are not available in this build");
-      options.labels = pathFromUtf8(*value);
-      sawLookupOption = true;
-    } else if (name == "--page") {
-      if (*value != "a4" && *value != "letter") return badValue(name, *value, "one of a4, letter");
-      options.labelSettings.page = *value == "a4" ? PageSize::A4 : PageSize::Letter;
-      sawPage = true;
-      sawLookupOption = true;
-    } else if (name == "--label-size") {
-      const std::optional<int> size = parseLabelSize(*value);
-      if (!size) return badValue(name, *value, "a whole number of millimetres from 15 to 100");
-      options.labelSettings.labelSize = *size;
-      sawLabelSize = true;
-      sawLookupOption = true;
-    } else if (name == "--qr") {
-      options.qrText = *value;
-      sawQr = true;
-    } else {
-      if (value->empty()) return usageError("--out needs a file name");
-      options.qrOut = pathFromUtf8(*value);
-      sawOut = true;
-    }
+    if (auto applied = applyValue(parsed, name, *value); !applied) return std::unexpected(applied.error());
   }
-
-  if (sawQr || sawOut) {
-    if (!sawQr) return usageError("--out is only used with --qr");
-    if (!sawOut) return usageError("--qr needs --out FILE.png");
-    if (sawLookupOption || !options.inputs.empty())
-      return usageError("--qr takes no addresses and no lookup options");
-    options.mode = CliOptions::Mode::Qr;
-    return options;
-  }
-  if (options.existingPng != ExistingPng::Number && !options.saveDir)
-    return usageError(std::string(options.existingPng == ExistingPng::Overwrite ? "--overwrite" : "--skip-existing") +
-                      " needs --save DIR");
-  if (sawMax && !options.discover) return usageError("--max needs --discover");
-  if (sawPage && !options.labels) return usageError("--page needs --labels FILE");
-  if (sawLabelSize && !options.labels) return usageError("--label-size needs --labels FILE");
-  if (options.discover) {
-    if (!options.inputs.empty()) return usageError("--discover takes no addresses");
-    return options;
-  }
-  if (options.inputs.empty()) return usageError("no address given");
-  return options;
+  return combined(std::move(parsed));
 }
 
 std::string usageSynopsis() {

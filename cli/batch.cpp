@@ -24,7 +24,7 @@ struct Finished {
 
 }  // namespace
 
-void runBatch(const std::vector<std::string>& addresses, const BatchLimits& limits, const AsyncLookup& lookup,
+void runBatch(const std::vector<std::string>& addresses, const BatchLimits& limits, const device::LookupStarter& lookup,
               const std::function<void(std::size_t index, device::GetIdResult result)>& onResult) {
   const auto finished = std::make_shared<Finished>(addresses.size());
   const std::size_t window = limits.jobs < 1 ? 1 : static_cast<std::size_t>(limits.jobs);

@@ -12,11 +12,6 @@
 
 namespace getid::cli {
 
-// Shaped like device::asyncGetId with the options bound: starts a lookup and returns; `done`
-// runs exactly once, on any thread (possibly inside the call itself).
-using AsyncLookup =
-    std::function<void(std::string address, std::function<void(device::GetIdResult)> done)>;
-
 struct BatchLimits {
   int jobs = 16;
   // From the start of a lookup to its result; unset: the client's own limits alone.
@@ -32,7 +27,7 @@ struct BatchLimits {
 // the lookups finish. A lookup past `perLookup` is reported as timedOut(address) and its slot
 // goes to the next address; its late result, should it still come, is dropped. Returns when
 // every address has its result, or as soon as `stopped` says so.
-void runBatch(const std::vector<std::string>& addresses, const BatchLimits& limits, const AsyncLookup& lookup,
+void runBatch(const std::vector<std::string>& addresses, const BatchLimits& limits, const device::LookupStarter& lookup,
               const std::function<void(std::size_t index, device::GetIdResult result)>& onResult);
 
 }  // namespace getid::cli

@@ -58,7 +58,7 @@ bool saveInto(FinishedLookup& finished, const std::filesystem::path& folder, Exi
 }  // namespace
 
 RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings& settings,
-                      const AsyncLookup& lookup,
+                      const device::LookupStarter& lookup,
                       const std::function<void(const std::string& line)>& writeLine,
                       const std::function<void(const ResultTally& tally)>& onProgress) {
   RunSummary summary;

@@ -37,7 +37,7 @@ using RunSummary = ResultTally;
 // soon as all earlier ones are out. Saves happen in that order too, so numbered names follow the
 // input; CSV starts with its header row. `onProgress(tally)` follows every change of the counts.
 RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings& settings,
-                      const AsyncLookup& lookup,
+                      const device::LookupStarter& lookup,
                       const std::function<void(const std::string& line)>& writeLine,
                       const std::function<void(const ResultTally& tally)>& onProgress = {});
 

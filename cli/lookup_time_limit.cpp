@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "qr_text.h"
+#include "client_error.h"
 
 namespace getid::cli {
 namespace {
@@ -22,9 +22,10 @@ BatchLimits lookupLimits(int jobs, std::chrono::milliseconds limit) {
 }
 
 device::GetIdResult lookupTimedOut(const std::string& address) {
-  // The URL as the client writes it: the checked address as typed, IPv6 without brackets.
-  const std::string url = "http://" + address + ":" + std::to_string(consolePort) + "/api/node/info";
-  return std::unexpected(Error{"Get \"" + url + "\": deadline exceeded (time limit of the lookup exceeded)"});
+  using device::ClientError, device::Step;
+  return std::unexpected(device::clientErrorMessage(
+      {Step::NodeInfo, ClientError::Kind::Exchange, device::stepUrl(address, Step::NodeInfo),
+       "deadline exceeded (time limit of the lookup exceeded)"}));
 }
 
 }  // namespace getid::cli

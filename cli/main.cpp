@@ -104,33 +104,40 @@ bool writeLabels(const std::filesystem::path& file, const std::vector<Label>& la
   return true;
 }
 
-int runLookupMode(const CliOptions& options) {
-  useBinaryStandardStreams();
-  reportBrokenPipesAsErrors();
-  std::expected<CollectedInputs, Error> inputs = std::unexpected(Error{});
-  if (options.discover) {
-    inputs = discoveredInputs(options.discoverMaxPrefix);
-    if (!inputs) {
-      std::fprintf(stderr, "getid-cli: %s\n", inputs.error().message.c_str());
-      return kExitFailed;
-    }
-  } else {
-    inputs = collectInputs(options.inputs, std::cin);
-    if (!inputs) return usageFailure(inputs.error().message);
+// The addresses to look up, the notes about them written; else the exit status of the failure.
+std::expected<CollectedInputs, int> lookupInputs(const CliOptions& options) {
+  auto inputs = options.discover ? discoveredInputs(options.discoverMaxPrefix)
+                                 : collectInputs(options.inputs, std::cin);
+  if (!inputs && !options.discover) return std::unexpected(usageFailure(inputs.error().message));
+  if (!inputs) {
+    std::fprintf(stderr, "getid-cli: %s\n", inputs.error().message.c_str());
+    return std::unexpected(kExitFailed);
   }
   if (!options.quiet)
     for (const std::string& note : inputs->notes) std::fprintf(stderr, "getid-cli: note: %s\n", note.c_str());
+  return std::move(*inputs);
+}
 
+// The device client with this run's password and time limits bound.
+std::expected<device::LookupStarter, Error> boundLookup(const CliOptions& options) {
   // Read once per run, so every lookup of the batch signs in alike.
   device::GetIdOptions lookupOptions;
   auto password = signinPassword(options.passwordFile, preferencesFile());
-  if (!password) return usageFailure(password.error().message);
+  if (!password) return std::unexpected(password.error());
   lookupOptions.password = std::move(*password);
   if (options.timeout) lookupOptions = boundedByLookupLimit(lookupOptions, *options.timeout);
-  const AsyncLookup lookup = [lookupOptions](std::string address,
-                                             std::function<void(device::GetIdResult)> done) {
+  return [lookupOptions](std::string address, std::function<void(device::GetIdResult)> done) {
     device::asyncGetId(std::move(address), lookupOptions, std::move(done));
   };
+}
+
+int runLookupMode(const CliOptions& options) {
+  useBinaryStandardStreams();
+  reportBrokenPipesAsErrors();
+  const auto inputs = lookupInputs(options);
+  if (!inputs) return inputs.error();
+  const auto lookup = boundLookup(options);
+  if (!lookup) return usageFailure(lookup.error().message);
 
   StandardOutput out;
   const auto writeError = [](std::string_view text) {
@@ -153,7 +160,7 @@ int runLookupMode(const CliOptions& options) {
       labels.push_back({line.result->nodeId, std::string(trimWhiteSpace(line.input)), line.result->qrText});
     };
   const RunSummary summary = runLookups(
-      inputs->inputs, settings, lookup,
+      inputs->inputs, settings, *lookup,
       [&](const std::string& line) {
         // The progress line steps aside so a terminal shows results on lines of their own.
         progress.clear();

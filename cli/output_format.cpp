@@ -1,19 +1,15 @@
 #include "output_format.h"
 
 #include <cstdint>
-#include <cstdio>
 
+#include "ascii.h"
 #include "json_text.h"
 #include "utf8.h"
 
 namespace getid::cli {
 namespace {
 
-std::string hexEscape(const char* format, std::uint8_t byte) {
-  char buffer[8];
-  std::snprintf(buffer, sizeof buffer, format, static_cast<unsigned>(byte));
-  return buffer;
-}
+std::string byteEscape(std::uint8_t byte) { return {'\\', 'x', lowerHexDigit(byte >> 4), lowerHexDigit(byte)}; }
 
 }  // namespace
 
@@ -24,7 +20,7 @@ std::string escapeTextField(std::string_view field) {
     const auto c = static_cast<std::uint8_t>(field[i]);
     const std::size_t length = utf8CharLength(field.substr(i));
     if (length == 0) {
-      out += hexEscape("\\x%02x", c);
+      out += byteEscape(c);
       ++i;
       continue;
     }
@@ -39,8 +35,8 @@ std::string escapeTextField(std::string_view field) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0x20 || c == 0x7f)
-          out += hexEscape("\\x%02x", c);
+        if (isAsciiControl(static_cast<char>(c)))
+          out += byteEscape(c);
         else
           out += static_cast<char>(c);
     }

@@ -31,4 +31,25 @@ constexpr int hexDigitValue(char c) {
   return -1;
 }
 
+// The hex digit of the low four bits: lower case as messages show bytes, upper case as
+// percent-encoding writes them.
+constexpr char lowerHexDigit(unsigned value) { return "0123456789abcdef"[value & 15]; }
+constexpr char upperHexDigit(unsigned value) { return "0123456789ABCDEF"[value & 15]; }
+
+constexpr bool isAsciiAlpha(char c) { return isAsciiUpper(c) || (c >= 'a' && c <= 'z'); }
+// C0 controls and DEL.
+constexpr bool isAsciiControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+constexpr bool hasAsciiControl(std::string_view text) {
+  for (const char c : text)
+    if (isAsciiControl(c)) return true;
+  return false;
+}
+
+// Without the blanks (spaces and tabs) at either end: the optional white space of HTTP fields.
+constexpr std::string_view trimBlanks(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
 }  // namespace getid

@@ -1,16 +1,15 @@
 #include "json_text.h"
 
+#include "ascii.h"
 #include "utf8.h"
 
 namespace getid {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
 void appendHexEscape(std::string& out, std::string_view prefix, unsigned char byte) {
   out += prefix;
-  out += kHex[byte >> 4];
-  out += kHex[byte & 15];
+  out += lowerHexDigit(byte >> 4);
+  out += lowerHexDigit(byte);
 }
 
 // The two-character escape of a control character, or 0 when it has none.

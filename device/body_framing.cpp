@@ -10,17 +10,11 @@ namespace getid::device {
 
 namespace {
 
-std::string_view trimmed(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Whether a comma-separated field value holds `token` (any letter case).
 bool hasToken(std::string_view list, std::string_view token) {
   while (!list.empty()) {
     const auto comma = list.find(',');
-    if (equalsIgnoringAsciiCase(trimmed(list.substr(0, comma)), token)) return true;
+    if (equalsIgnoringAsciiCase(trimBlanks(list.substr(0, comma)), token)) return true;
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
@@ -29,7 +23,7 @@ bool hasToken(std::string_view list, std::string_view token) {
 
 std::string_view lastToken(std::string_view list) {
   const auto comma = list.rfind(',');
-  return trimmed(comma == std::string_view::npos ? list : list.substr(comma + 1));
+  return trimBlanks(comma == std::string_view::npos ? list : list.substr(comma + 1));
 }
 
 }  // namespace
@@ -52,7 +46,7 @@ std::expected<BodyFraming, std::string> bodyFraming(const ResponseHead& head) {
   for (std::string_view field : lengths) {
     while (true) {
       const auto comma = field.find(',');
-      const std::string_view text = trimmed(field.substr(0, comma));
+      const std::string_view text = trimBlanks(field.substr(0, comma));
       std::uint64_t value = 0;
       const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
       if (text.empty() || ec != std::errc{} || end != text.data() + text.size() ||

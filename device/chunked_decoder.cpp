@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ascii.h"
+#include "invariant.h"
 
 namespace getid::device {
 
@@ -46,6 +47,7 @@ std::expected<std::size_t, std::string> ChunkedDecoder::feed(std::string_view in
   std::size_t given = 0;
   while (used < in.size() && state_ != State::Done) {
     if (state_ == State::Data) {
+      GETID_ASSERT(remaining_ > 0);  // a chunk's data ends at its last byte
       if (given >= maxOut) break;
       const auto take = static_cast<std::size_t>(
           std::min<std::uint64_t>({remaining_, in.size() - used, maxOut - given}));
@@ -64,6 +66,7 @@ std::expected<std::size_t, std::string> ChunkedDecoder::feed(std::string_view in
     }
     if (auto ended = endOfLine(); !ended) return std::unexpected(ended.error());
   }
+  GETID_ASSERT(used <= in.size() && given <= maxOut);
   return used;
 }
 

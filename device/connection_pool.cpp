@@ -5,6 +5,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "dialer.h"
+#include "invariant.h"
 #include "socket_peek.h"
 
 namespace getid::device {
@@ -78,6 +79,8 @@ std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
       connection->close();
       continue;
     }
+    // Taken out of the pool before it is handed on: never idle and in use at once.
+    GETID_ASSERT(std::none_of(idle_.begin(), idle_.end(), [&](const Idle& i) { return i.connection == connection; }));
     connection->reused = true;
     return connection;
   }
@@ -85,6 +88,9 @@ std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
 }
 
 void ConnectionPool::put(std::shared_ptr<Connection> connection) {
+  // Only an open connection that no request holds any more comes back, and only once.
+  GETID_ASSERT(connection && connection->socket().is_open());
+  GETID_ASSERT(std::none_of(idle_.begin(), idle_.end(), [&](const Idle& i) { return i.connection == connection; }));
   const auto sameKey = std::count_if(idle_.begin(), idle_.end(), [&](const Idle& i) {
     return i.connection->poolKey == connection->poolKey;
   });
@@ -102,6 +108,7 @@ void ConnectionPool::put(std::shared_ptr<Connection> connection) {
   }
   const auto id = nextId_++;
   idle_.push_back(Idle{id, std::move(connection), std::chrono::steady_clock::now() + limits_.idleTimeout, nullptr});
+  GETID_ASSERT(idle_.size() <= limits_.idleInAll && static_cast<std::size_t>(sameKey) < limits_.idlePerKey);
   boost::asio::post(executor_, [self = self_, id] {
     if (*self) (*self)->watch(id);
   });

@@ -6,27 +6,12 @@
 #include <optional>
 
 #include "ascii.h"
+#include "invariant.h"
 
 namespace getid::device {
 namespace {
 
 using Clock = CookieJar::Clock;
-
-std::string_view trimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Control characters would end up in the Cookie field of the next request.
-bool hasControl(std::string_view s) {
-  return std::any_of(s.begin(), s.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f;
-  });
-}
 
 Clock::time_point fromUnixSeconds(std::int64_t seconds) {
   using namespace std::chrono;
@@ -48,7 +33,7 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 // Leading 1 to `maxDigits` digits of `token`, followed by nothing or a non-digit.
 std::optional<int> leadingNumber(std::string_view token, std::size_t minDigits, std::size_t maxDigits) {
   std::size_t n = 0;
-  while (n < token.size() && isDigit(token[n])) ++n;
+  while (n < token.size() && isAsciiDigit(token[n])) ++n;
   if (n < minDigits || n > maxDigits) return std::nullopt;
   int value = 0;
   for (std::size_t i = 0; i < n; ++i) value = value * 10 + (token[i] - '0');
@@ -59,11 +44,10 @@ std::optional<int> leadingNumber(std::string_view token, std::size_t minDigits, 
 std::optional<std::array<int, 3>> parseTime(std::string_view token) {
   std::array<int, 3> hms{};
   for (int part = 0; part < 3; ++part) {
-    std::size_t n = 0;
-    while (n < token.size() && isDigit(token[n])) ++n;
-    if (n < 1 || n > 2) return std::nullopt;
-    hms[part] = n == 1 ? token[0] - '0' : (token[0] - '0') * 10 + (token[1] - '0');
-    token.remove_prefix(n);
+    const std::optional<int> value = leadingNumber(token, 1, 2);
+    if (!value) return std::nullopt;
+    hms[part] = *value;
+    token.remove_prefix(token.size() > 1 && isAsciiDigit(token[1]) ? 2 : 1);
     if (part < 2) {
       if (token.empty() || token[0] != ':') return std::nullopt;
       token.remove_prefix(1);
@@ -122,7 +106,7 @@ std::optional<std::int64_t> parseMaxAge(std::string_view value) {
   if (value.empty()) return std::nullopt;
   const bool negative = value[0] == '-';
   const auto digits = negative ? value.substr(1) : value;
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) return std::nullopt;
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isAsciiDigit)) return std::nullopt;
   std::int64_t seconds = 0;
   for (const char c : digits) {
     seconds = seconds * 10 + (c - '0');
@@ -144,6 +128,41 @@ bool pathMatches(std::string_view cookiePath, std::string_view requestPath) {
   return cookiePath.ends_with('/') || requestPath[cookiePath.size()] == '/';
 }
 
+// The attributes after a Set-Cookie's name=value pair. The last of each kind counts; one whose
+// value does not parse is skipped.
+struct CookieAttributes {
+  std::optional<Clock::time_point> expires;
+  std::optional<std::int64_t> maxAge;
+  std::optional<std::string> domain;
+  std::optional<std::string> path;
+  bool secure = false;
+};
+
+CookieAttributes parseAttributes(std::string_view attributes) {
+  CookieAttributes parsed;
+  while (!attributes.empty()) {
+    const auto next = attributes.find(';');
+    const std::string_view av = attributes.substr(0, next);
+    attributes = next == std::string_view::npos ? std::string_view() : attributes.substr(next + 1);
+    const auto eq = av.find('=');
+    const std::string_view avName = trimBlanks(av.substr(0, eq));
+    const std::string_view avValue =
+        eq == std::string_view::npos ? std::string_view() : trimBlanks(av.substr(eq + 1));
+    if (equalsIgnoringAsciiCase(avName, "expires")) {
+      if (auto date = parseCookieDate(avValue)) parsed.expires = date;
+    } else if (equalsIgnoringAsciiCase(avName, "max-age")) {
+      if (auto seconds = parseMaxAge(avValue)) parsed.maxAge = seconds;
+    } else if (equalsIgnoringAsciiCase(avName, "domain")) {
+      if (!avValue.empty()) parsed.domain = toAsciiLower(avValue);
+    } else if (equalsIgnoringAsciiCase(avName, "path")) {
+      parsed.path = avValue.starts_with('/') ? std::string(avValue) : std::string();
+    } else if (equalsIgnoringAsciiCase(avName, "secure")) {
+      parsed.secure = true;
+    }
+  }
+  return parsed;
+}
+
 }  // namespace
 
 void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_point now) {
@@ -153,39 +172,14 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
   if (equals == std::string_view::npos) return;
   const std::string_view name = trimBlanks(pair.substr(0, equals));
   const std::string_view value = trimBlanks(pair.substr(equals + 1));
-  if (name.empty() || hasControl(name) || hasControl(value)) return;
+  // Control characters would end up in the Cookie field of the next request.
+  if (name.empty() || hasAsciiControl(name) || hasAsciiControl(value)) return;
 
   const std::string host = url.cookieHost();
-  std::optional<Clock::time_point> expires;
-  std::optional<std::int64_t> maxAge;
-  std::optional<std::string> domain;
-  std::optional<std::string> path;
-  bool secure = false;
-  std::string_view attributes =
-      semicolon == std::string_view::npos ? std::string_view() : setCookie.substr(semicolon + 1);
-  while (!attributes.empty()) {
-    const auto next = attributes.find(';');
-    const std::string_view av = attributes.substr(0, next);
-    attributes = next == std::string_view::npos ? std::string_view() : attributes.substr(next + 1);
-    const auto eq = av.find('=');
-    const std::string_view avName = trimBlanks(av.substr(0, eq));
-    const std::string_view avValue =
-        eq == std::string_view::npos ? std::string_view() : trimBlanks(av.substr(eq + 1));
-    // The last attribute of each kind counts; one whose value does not parse is skipped.
-    if (equalsIgnoringAsciiCase(avName, "expires")) {
-      if (auto date = parseCookieDate(avValue)) expires = date;
-    } else if (equalsIgnoringAsciiCase(avName, "max-age")) {
-      if (auto seconds = parseMaxAge(avValue)) maxAge = seconds;
-    } else if (equalsIgnoringAsciiCase(avName, "domain")) {
-      if (!avValue.empty()) domain = toAsciiLower(avValue);
-    } else if (equalsIgnoringAsciiCase(avName, "path")) {
-      path = avValue.starts_with('/') ? std::string(avValue) : std::string();
-    } else if (equalsIgnoringAsciiCase(avName, "secure")) {
-      secure = true;
-    }
-  }
+  const CookieAttributes attributes = parseAttributes(
+      semicolon == std::string_view::npos ? std::string_view() : setCookie.substr(semicolon + 1));
   // IP hosts have no parent domains: only the host's own text may be named.
-  if (domain && *domain != host) return;
+  if (attributes.domain && *attributes.domain != host) return;
 
   Cookie cookie;
   cookie.name = std::string(name);
@@ -193,16 +187,16 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
   const bool needsQuotes = value.find_first_of(" ,") != std::string_view::npos;
   cookie.value = quoted || !needsQuotes ? std::string(value) : "\"" + std::string(value) + "\"";
   cookie.host = host;
-  cookie.path = path && !path->empty() ? *path : defaultPath(url.path());
-  cookie.secure = secure;
-  if (maxAge) {
+  cookie.path = attributes.path && !attributes.path->empty() ? *attributes.path : defaultPath(url.path());
+  cookie.secure = attributes.secure;
+  if (const auto maxAge = attributes.maxAge) {
     cookie.persistent = true;
     cookie.expiry = *maxAge <= 0 ? Clock::time_point::min()
                                  : now + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::seconds(std::min<std::int64_t>(*maxAge, std::int64_t{1} << 32)));
-  } else if (expires) {
+  } else if (attributes.expires) {
     cookie.persistent = true;
-    cookie.expiry = *expires;
+    cookie.expiry = *attributes.expires;
   }
 
   const auto same = std::find_if(cookies_.begin(), cookies_.end(), [&](const Cookie& c) {
@@ -212,6 +206,9 @@ void CookieJar::store(const Url& url, std::string_view setCookie, Clock::time_po
     if (same != cookies_.end()) cookies_.erase(same);
     return;
   }
+  // What is kept can go back into a Cookie field as it stands, and is still alive.
+  GETID_ASSERT(!cookie.name.empty() && !hasAsciiControl(cookie.name) && !hasAsciiControl(cookie.value));
+  GETID_ASSERT(cookie.path.starts_with('/') && (!cookie.persistent || cookie.expiry > now));
   if (same != cookies_.end()) {
     cookie.created = same->created;
     cookie.order = same->order;

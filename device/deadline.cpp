@@ -4,6 +4,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <optional>
 
+#include "invariant.h"
+
 namespace getid::device {
 
 namespace asio = boost::asio;
@@ -40,6 +42,7 @@ class Deadline::Timers : public asio::execution_context::service {
     // One at a time: an abort action may stop or start other deadlines.
     while (!waiting_.empty() && waiting_.begin()->first <= now) {
       Deadline* due = waiting_.begin()->second;
+      GETID_ASSERT(due->registered_ && !due->stopped_);  // a stopped deadline has left the list
       waiting_.erase(waiting_.begin());
       due->registered_ = false;
       due->expire();
@@ -65,6 +68,7 @@ Deadline::~Deadline() { stop(); }
 
 void Deadline::expire() {
   if (stopped_) return;
+  GETID_ASSERT(!registered_ && !expired_);  // taken off the timer's list first, so only once
   expired_ = true;
   if (auto abort = std::move(abort_)) abort();
 }
@@ -78,6 +82,7 @@ void Deadline::stop() {
 
 Deadline::Guard::Guard(Deadline& deadline, std::function<void()> abort)
     : deadline_(deadline), previous_(std::move(deadline.abort_)) {
+  GETID_ASSERT(!deadline.stopped_);  // only a step that the deadline still bounds is guarded
   deadline_.abort_ = std::move(abort);
 }
 

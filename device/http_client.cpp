@@ -1,16 +1,9 @@
 #include "http_client.h"
 
-#include "ascii.h"
+#include "invariant.h"
 #include "redirects.h"
 
 namespace getid::device {
-
-std::string methodWord(std::string_view method) {
-  std::string word(method);
-  for (std::size_t i = 1; i < word.size(); ++i)
-    word[i] = asciiLower(word[i]);
-  return word;
-}
 
 namespace {
 
@@ -30,21 +23,26 @@ Task<void> drainAndRelease(Response& response, Deadline& deadline, ConnectionPoo
 
 }  // namespace
 
-Task<std::expected<Response, Error>> HttpClient::send(const OutgoingRequest& first,
-                                                      Deadline& deadline) {
-  const std::string word = methodWord(first.method);
-  auto failure = [&word](const Url& url, std::string_view cause) {
-    return std::unexpected(Error{word + " " + quoteForMessage(url.text) + ": " + std::string(cause)});
+Task<std::expected<Response, ClientError>> HttpClient::send(Step step, std::string_view address,
+                                                            const OutgoingRequest& first, Deadline& deadline) {
+  auto failure = [step](std::string url, std::string detail) {
+    return std::unexpected(ClientError{step, ClientError::Kind::Exchange, std::move(url), std::move(detail)});
   };
+  const std::string url = stepUrl(address, step);
+  auto parsed = parseUrl(url);
+  if (!parsed) co_return failure(url, parsed.error());
+  OutgoingRequest start = first;
+  start.url = std::move(*parsed);
 
-  OutgoingRequest request = first;
+  OutgoingRequest request = start;
   for (int sent = 1;; ++sent) {
+    GETID_ASSERT(sent <= kMaxRequestsPerChain);
     OutgoingRequest wire = request;
     if (auto cookies = jar_.cookieField(request.url); !cookies.empty())
       wire.fields.emplace_back("Cookie", std::move(cookies));
 
     auto response = co_await exchange(runtime_, wire, deadline);
-    if (!response) co_return failure(request.url, response.error());
+    if (!response) co_return failure(request.url.text, response.error());
     for (const auto setCookie : response->head().fieldValues("Set-Cookie"))
       jar_.store(request.url, setCookie);
 
@@ -56,13 +54,13 @@ Task<std::expected<Response, Error>> HttpClient::send(const OutgoingRequest& fir
 
     auto target = resolveLocation(request.url, *location);
     if (!target)
-      co_return failure(request.url, "failed to parse Location header " +
-                                         quoteForMessage(*location) + ": " + target.error());
+      co_return failure(request.url.text, "failed to parse Location header " +
+                                              quoteForMessage(*location) + ": " + target.error());
     if (sent == kMaxRequestsPerChain)
-      co_return std::unexpected(Error{word + " " + quoteForMessage(*location) + ": stopped after " +
-                                      std::to_string(kMaxRequestsPerChain) + " redirects"});
+      co_return failure(std::string(*location),
+                        "stopped after " + std::to_string(kMaxRequestsPerChain) + " redirects");
     co_await drainAndRelease(*response, deadline, runtime_.pool());
-    request = redirectedRequest(first, request, code, std::move(*target));
+    request = redirectedRequest(start, request, code, std::move(*target));
   }
 }
 

@@ -2,10 +2,10 @@
 // The per-lookup HTTP client: one cookie store, redirects followed within one time limit.
 #include <expected>
 
+#include "client_error.h"
 #include "client_runtime.h"
 #include "cookie_jar.h"
 #include "deadline.h"
-#include "error.h"
 #include "http_exchange.h"
 #include "request_writer.h"
 
@@ -15,10 +15,11 @@ class HttpClient {
  public:
   HttpClient(ClientRuntime& runtime, CookieJar& jar) : runtime_(runtime), jar_(jar) {}
 
-  // Sends `first` (its fields are the chain's own; cookies come from the store) and follows
-  // redirects until a final response, all within `deadline`. Failure: the whole message,
-  // e.g. `Post "http://10.0.0.5:28889/api/signin": EOF`.
-  Task<std::expected<Response, Error>> send(const OutgoingRequest& first, Deadline& deadline);
+  // Sends `first`, the request of `step`, to the step's URL on `address` (its fields are the
+  // chain's own; cookies come from the store) and follows redirects until a final response, all
+  // within `deadline`.
+  Task<std::expected<Response, ClientError>> send(Step step, std::string_view address,
+                                                  const OutgoingRequest& first, Deadline& deadline);
 
   ClientRuntime& runtime() { return runtime_; }
 
@@ -26,8 +27,5 @@ class HttpClient {
   ClientRuntime& runtime_;
   CookieJar& jar_;
 };
-
-// "Post" for POST, "Get" for GET: the method word of the client's messages.
-std::string methodWord(std::string_view method);
 
 }  // namespace getid::device

@@ -6,6 +6,7 @@
 
 #include "dialer.h"
 #include "head_reader.h"
+#include "invariant.h"
 #include "proxy_tunnel.h"
 #include "route.h"
 
@@ -55,6 +56,30 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> open(ClientRuntime
   co_return connection;
 }
 
+// The response that `received` begins on `connection`. Interim responses (100 Continue, 103 Early
+// Hints) come before the final one; 101 would switch protocols and stands as final. Failure:
+// the cause, empty when the deadline expired meanwhile.
+Task<std::expected<Response, std::string>> finalResponse(const Url& url, std::shared_ptr<Connection> connection,
+                                                         HeadBytes received, Deadline& deadline) {
+  auto head = parseResponseHead(received.head);
+  while (head && isInterim(head->status.code)) {
+    auto next = co_await readHead(*connection, std::move(received.rest));
+    if (!next) {
+      connection->close();
+      co_return std::unexpected(next.error().cause);
+    }
+    if (deadline.expired()) co_return std::unexpected(std::string());
+    received = std::move(*next);
+    head = parseResponseHead(received.head);
+  }
+  if (!head) co_return std::unexpected(head.error());
+  auto framing = bodyFraming(*head);
+  if (!framing) co_return std::unexpected(framing.error());
+  const std::string_view statusLine = std::string_view(received.head).substr(0, received.head.find('\n'));
+  const bool reusable = allowsReuse(*head, statusLine);
+  co_return Response(url, std::move(*head), *framing, reusable, std::move(connection), std::move(received.rest));
+}
+
 }  // namespace
 
 Response::Response(Url url, ResponseHead head, BodyFraming framing, bool reusable,
@@ -93,6 +118,7 @@ std::expected<std::string_view, std::string> Response::consume(std::string_view 
   std::size_t used = 0;
   if (framing_.kind == BodyFraming::Kind::Length) {
     used = static_cast<std::size_t>(std::min<std::uint64_t>({remaining_, raw.size(), maxBytes}));
+    GETID_ASSERT(used <= remaining_);  // the count of the body's bytes never goes below zero
     out.append(raw.substr(0, used));
     remaining_ -= used;
     ended_ = remaining_ == 0;
@@ -104,6 +130,7 @@ std::expected<std::string_view, std::string> Response::consume(std::string_view 
       return std::unexpected(fed.error());
     }
     used = *fed;
+    GETID_ASSERT(used <= raw.size());
     ended_ = chunked_.done();
   } else {
     used = std::min(raw.size(), maxBytes);
@@ -156,6 +183,7 @@ Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadl
     if (!rest) co_return std::unexpected(rest.error());
     if (!ended_) pending_ = *rest;
   }
+  GETID_ASSERT(out.size() <= maxBytes);
   co_return out;
 }
 
@@ -202,6 +230,8 @@ Task<std::expected<Response, std::string>> exchange(ClientRuntime& runtime,
         continue;
       co_return failed("write: " + causeOf(writeError));
     }
+    // The head is read only once the whole request is on its way.
+    GETID_ASSERT(written == bytes.size());
 
     auto received = co_await readHead(*connection);
     if (!received) {
@@ -213,27 +243,9 @@ Task<std::expected<Response, std::string>> exchange(ClientRuntime& runtime,
       co_return failed(failure.cause);
     }
     if (deadline.expired()) co_return failed("");
-
-    auto head = parseResponseHead(received->head);
-    // Interim responses (100 Continue, 103 Early Hints) come before the final one; 101 would
-    // switch protocols and stands as final.
-    while (head && isInterim(head->status.code)) {
-      received = co_await readHead(*connection, std::move(received->rest));
-      if (!received) {
-        connection->close();
-        co_return failed(received.error().cause);
-      }
-      if (deadline.expired()) co_return failed("");
-      head = parseResponseHead(received->head);
-    }
-    if (!head) co_return failed(head.error());
-    auto framing = bodyFraming(*head);
-    if (!framing) co_return failed(framing.error());
-    const std::string_view statusLine =
-        std::string_view(received->head).substr(0, received->head.find('\n'));
-    const bool reusable = allowsReuse(*head, statusLine);
-    co_return Response(request.url, std::move(*head), *framing, reusable, std::move(connection),
-                       std::move(received->rest));
+    auto response = co_await finalResponse(request.url, std::move(connection), std::move(*received), deadline);
+    if (!response) co_return failed(response.error());
+    co_return std::move(*response);
   }
 }
 

@@ -11,7 +11,6 @@
 #include "http_client.h"
 #include "node_info_reader.h"
 #include "preferences.h"
-#include "qr_text.h"
 #include "signin_body.h"
 #include "storage.h"
 
@@ -19,39 +18,36 @@ namespace getid::device {
 
 namespace {
 
-std::unexpected<Error> fail(std::string message) { return std::unexpected(Error{std::move(message)}); }
+using LookupResult = std::expected<DeviceIdentity, ClientError>;
 
-Task<GetIdResult> lookup(ClientRuntime& runtime, std::string address, std::string password,
-                         GetIdOptions options) {
+std::unexpected<ClientError> replyFailure(Step step, std::string detail) {
+  return std::unexpected(ClientError{step, ClientError::Kind::Reply, {}, std::move(detail)});
+}
+
+Task<LookupResult> lookup(ClientRuntime& runtime, std::string address, std::string password,
+                          GetIdOptions options) {
   const auto executor = co_await boost::asio::this_coro::executor;
-  const std::string base = "http://" + address + ":" + std::to_string(consolePort);
   CookieJar jar;
   HttpClient client(runtime, jar);
 
-  OutgoingRequest signin{"POST", {}, {{"Content-Type", "application/json"}}, signinBody(password)};
-  const auto signinUrl = parseUrl(base + "/api/signin");
-  if (!signinUrl) co_return fail("Post " + quoteForMessage(base + "/api/signin") + ": " + signinUrl.error());
-  signin.url = *signinUrl;
   {
+    OutgoingRequest signin{"POST", {}, {{"Content-Type", "application/json"}}, signinBody(password)};
     Deadline limit(executor, options.signinLimit);
-    auto response = co_await client.send(signin, limit);
+    auto response = co_await client.send(Step::Signin, address, signin, limit);
     if (!response) co_return std::unexpected(response.error());
     limit.stop();
     // The sign-in body is never read: only an empty one leaves the connection for reuse.
     response->release(runtime.pool());
-    if (response->head().status.code != 200) co_return fail(response->head().status.text);
+    if (response->head().status.code != 200) co_return replyFailure(Step::Signin, response->head().status.text);
   }
 
-  OutgoingRequest nodeInfo{"GET", {}, {}, {}};
-  const auto infoUrl = parseUrl(base + "/api/node/info");
-  if (!infoUrl) co_return fail("Get " + quoteForMessage(base + "/api/node/info") + ": " + infoUrl.error());
-  nodeInfo.url = *infoUrl;
+  const OutgoingRequest nodeInfo{"GET", {}, {}, {}};
   Deadline limit(executor, options.nodeInfoLimit);
-  auto response = co_await client.send(nodeInfo, limit);
+  auto response = co_await client.send(Step::NodeInfo, address, nodeInfo, limit);
   if (!response) co_return std::unexpected(response.error());
   if (response->head().status.code != 200) {
     response->release(runtime.pool());
-    co_return fail(response->head().status.text);
+    co_return replyFailure(Step::NodeInfo, response->head().status.text);
   }
   auto decoded = co_await readNodeInfo(*response, limit);
   const bool timedOut = limit.expired();
@@ -61,8 +57,9 @@ Task<GetIdResult> lookup(ClientRuntime& runtime, std::string address, std::strin
     // A read cut short by the bound reports it in the time-out form; a value that was complete
     // when the bound passed still counts.
     if (timedOut)
-      co_return fail("Get " + quoteForMessage(response->url().text) + ": " + kDeadlineReadingBody);
-    co_return fail(decoded.error());
+      co_return std::unexpected(
+          ClientError{Step::NodeInfo, ClientError::Kind::Exchange, response->url().text, kDeadlineReadingBody});
+    co_return replyFailure(Step::NodeInfo, decoded.error());
   }
   co_return DeviceIdentity{decoded->OsInfo.OemName, decoded->NodeId};
 }
@@ -76,9 +73,10 @@ void spawnLookup(ClientRuntime& runtime, std::string address, const GetIdOptions
                  std::function<void(GetIdResult)> done) {
   boost::asio::co_spawn(
       runtime.io(), lookup(runtime, std::move(address), passwordFor(options), options),
-      [done = std::move(done)](std::exception_ptr failure, GetIdResult result) {
-        if (failure) result = std::unexpected(Error{"internal error of the device client"});
-        done(std::move(result));
+      [done = std::move(done)](std::exception_ptr failure, LookupResult result) {
+        if (failure) return done(std::unexpected(Error{"internal error of the device client"}));
+        if (!result) return done(std::unexpected(clientErrorMessage(result.error())));
+        done(std::move(*result));
       });
 }
 

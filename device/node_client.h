@@ -38,4 +38,8 @@ GetIdResult getId(std::string_view address, const GetIdOptions& options = {});
 // must not wait for another lookup (it runs on the thread that carries them).
 void asyncGetId(std::string address, GetIdOptions options, std::function<void(GetIdResult)> done);
 
+// asyncGetId with the options bound, as the front ends take it (tests pass their own): starts a
+// lookup and returns; `done` runs exactly once, on any thread (possibly inside the call itself).
+using LookupStarter = std::function<void(std::string address, std::function<void(GetIdResult)> done)>;
+
 }  // namespace getid::device

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "ascii.h"
+#include "invariant.h"
+#include "utf8.h"
 
 namespace getid::device {
 namespace {
@@ -13,11 +15,9 @@ namespace {
 constexpr std::size_t kMaxDepth = 10000;
 
 bool isSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The offending byte as the syntax messages show it, in single quotation marks.
 std::string quoteChar(unsigned char c) {
-  static constexpr char kHex[] = "0123456789abcdef";
   switch (c) {
     case '\'': return "'\\''";
     case '\\': return "'\\\\'";
@@ -28,26 +28,8 @@ std::string quoteChar(unsigned char c) {
     case '\f': return "'\\f'";
     default: break;
   }
-  if (c < 0x20 || c >= 0x7f) return std::string("'\\x") + kHex[c >> 4] + kHex[c & 15] + "'";
+  if (c < 0x20 || c >= 0x7f) return std::string("'\\x") + lowerHexDigit(c >> 4) + lowerHexDigit(c) + "'";
   return std::string("'") + static_cast<char>(c) + "'";
-}
-
-void appendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  } else {
-    out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-  }
 }
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
@@ -69,8 +51,8 @@ bool foldedEquals(std::string_view name, std::string_view lowerAscii) {
   for (std::size_t i = 0; i < name.size(); ++j) {
     if (j >= lowerAscii.size()) return false;
     char c = name[i];
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
+    if (isAsciiUpper(c)) {
+      c = asciiLower(c);
       ++i;
     } else if (static_cast<unsigned char>(c) < 0x80) {
       ++i;
@@ -149,22 +131,12 @@ struct NodeInfoDecoder::Scanner {
   }
 
   void noteWrongKind(std::string_view kind) {
-    switch (slot) {
-      case Slot::Root:
-        typeError = "cannot decode " + std::string(kind) + " into value of type NodeInfo";
-        break;
-      case Slot::NodeId:
-        typeError = "cannot decode " + std::string(kind) + " into field NodeInfo.nodeID of type string";
-        break;
-      case Slot::OemName:
-        typeError = "cannot decode " + std::string(kind) + " into field OsInfo.oemName of type string";
-        break;
-      case Slot::OsInfo:
-        typeError = "cannot decode " + std::string(kind) + " into field NodeInfo.osInfo of type OsInfo";
-        break;
-      case Slot::Skip:
-        break;
-    }
+    GETID_ASSERT(slot != Slot::Skip);  // a skipped value has no type to miss
+    // By Slot: Root, NodeId, OsInfo, OemName.
+    static constexpr std::string_view kInto[] = {
+        "value of type NodeInfo", "field NodeInfo.nodeID of type string",
+        "field NodeInfo.osInfo of type OsInfo", "field OsInfo.oemName of type string"};
+    typeError = "cannot decode " + std::string(kind) + " into " + std::string(kInto[static_cast<int>(slot)]);
   }
 
   bool push(Frame frame) {
@@ -319,26 +291,16 @@ struct NodeInfoDecoder::Scanner {
       }
       flushUtf8();
     }
-    // A lead byte and the range its first continuation byte must fall in.
-    int need = 0;
-    unsigned char lo = 0x80, hi = 0xbf;
-    if (c >= 0xc2 && c <= 0xdf) need = 1;
-    else if (c == 0xe0) { need = 2; lo = 0xa0; }
-    else if (c >= 0xe1 && c <= 0xec) need = 2;
-    else if (c == 0xed) { need = 2; hi = 0x9f; }
-    else if (c >= 0xee && c <= 0xef) need = 2;
-    else if (c == 0xf0) { need = 3; lo = 0x90; }
-    else if (c >= 0xf1 && c <= 0xf3) need = 3;
-    else if (c == 0xf4) { need = 3; hi = 0x8f; }
-    if (need == 0) {
+    const Utf8Lead lead = utf8Lead(c);  // c >= 0x80: never an ASCII length of 1
+    if (lead.length == 0) {
       capture->append(kReplacement);
       return;
     }
     utf8Buf[0] = static_cast<char>(c);
     utf8Len = 1;
-    utf8Need = need;
-    utf8Lo = lo;
-    utf8Hi = hi;
+    utf8Need = static_cast<int>(lead.length) - 1;
+    utf8Lo = lead.low;
+    utf8Hi = lead.high;
   }
 
   void escapedCodeUnit(std::uint32_t u) {
@@ -416,11 +378,11 @@ struct NodeInfoDecoder::Scanner {
     switch (state) {
       case State::NumberMinus:
         if (c == '0') state = State::NumberZero;
-        else if (isDigit(c)) state = State::NumberInt;
+        else if (isAsciiDigit(c)) state = State::NumberInt;
         else syntaxError(c, "in numeric literal");
         return true;
       case State::NumberInt:
-        if (isDigit(c)) return true;
+        if (isAsciiDigit(c)) return true;
         [[fallthrough]];
       case State::NumberZero:
         if (c == '.') state = State::NumberDot;
@@ -428,11 +390,11 @@ struct NodeInfoDecoder::Scanner {
         else return false;
         return true;
       case State::NumberDot:
-        if (isDigit(c)) state = State::NumberFrac;
+        if (isAsciiDigit(c)) state = State::NumberFrac;
         else syntaxError(c, "after decimal point in numeric literal");
         return true;
       case State::NumberFrac:
-        if (isDigit(c)) return true;
+        if (isAsciiDigit(c)) return true;
         if (c == 'e' || c == 'E') {
           state = State::NumberExp;
           return true;
@@ -440,15 +402,15 @@ struct NodeInfoDecoder::Scanner {
         return false;
       case State::NumberExp:
         if (c == '+' || c == '-') state = State::NumberExpSign;
-        else if (isDigit(c)) state = State::NumberExpDigits;
+        else if (isAsciiDigit(c)) state = State::NumberExpDigits;
         else syntaxError(c, "in exponent of numeric literal");
         return true;
       case State::NumberExpSign:
-        if (isDigit(c)) state = State::NumberExpDigits;
+        if (isAsciiDigit(c)) state = State::NumberExpDigits;
         else syntaxError(c, "in exponent of numeric literal");
         return true;
       case State::NumberExpDigits:
-        return isDigit(c);
+        return isAsciiDigit(c);
       default:
         return false;
     }
@@ -457,6 +419,113 @@ struct NodeInfoDecoder::Scanner {
   static bool numberComplete(State s) {
     return s == State::NumberZero || s == State::NumberInt || s == State::NumberFrac ||
            s == State::NumberExpDigits;
+  }
+
+  void closeContainer() {
+    frames.pop_back();
+    endValue();
+  }
+
+  // The first byte that is not white space where a container's element, key or ':' is due.
+  void punctuationByte(unsigned char c) {
+    switch (state) {
+      case State::AfterKey:
+        if (c == ':') state = State::BeginValue;
+        else syntaxError(c, "after object key");
+        return;
+      case State::BeginValueOrEmpty:
+        if (c == ']') closeContainer();
+        else beginValue(c);
+        return;
+      default:  // BeginKey, BeginKeyOrEmpty
+        if (c == '"') beginString(true);
+        else if (c == '}' && state == State::BeginKeyOrEmpty) closeContainer();
+        else syntaxError(c, "looking for beginning of object key string");
+    }
+  }
+
+  // After a value inside a container: a separator, or the container's end.
+  std::size_t afterValue(const unsigned char* p, std::size_t i, std::size_t n) {
+    const unsigned char c = p[i++];
+    if (isSpace(c)) return i;
+    const bool inArray = frames.back() == Frame::Array;
+    if (c == ',') {
+      // The next element or key most often follows at once: begun here, it skips a turn
+      // of the loop (as do the key's ':' and the value's first byte in stringBytes).
+      if (inArray) {
+        slot = Slot::Skip;
+        state = State::BeginValue;
+        if (i < n && !isSpace(p[i])) beginValue(p[i++]);
+      } else {
+        state = State::BeginKey;
+        if (i < n && p[i] == '"') {
+          ++i;
+          beginString(true);
+        }
+      }
+    } else if (c == (inArray ? ']' : '}')) {
+      closeContainer();
+    } else {
+      syntaxError(c, inArray ? "after array element" : "after object key:value pair");
+    }
+    return i;
+  }
+
+  // Inside a string: plain bytes up to its end or an escape.
+  std::size_t stringBytes(const unsigned char* p, std::size_t i, std::size_t n) {
+    i = stringRun(p, i, n);
+    if (i == n) return i;
+    if (p[i] == '"') {
+      endString();
+      ++i;
+      if (state == State::AfterKey && i < n && p[i] == ':') {
+        ++i;
+        state = State::BeginValue;
+        if (i < n && !isSpace(p[i])) beginValue(p[i++]);
+      }
+      return i;
+    }
+    if (p[i] == '\\') {
+      if (capture) flushUtf8();
+      state = State::StringEscape;
+    } else {
+      syntaxError(p[i], "in string literal");
+    }
+    return i + 1;
+  }
+
+  // One of the four hex digits of a \u escape.
+  void hexByte(unsigned char c) {
+    const int v = hexDigitValue(static_cast<char>(c));
+    if (v < 0) {
+      syntaxError(c, "in \\u hexadecimal character escape");
+      return;
+    }
+    hex = hex * 16 + static_cast<std::uint32_t>(v);
+    if (++hexDigits == 4) {
+      if (capture) escapedCodeUnit(hex);
+      state = State::String;
+    }
+  }
+
+  void literalByte(unsigned char c) {
+    const auto expected = static_cast<unsigned char>(literal[literalPos]);
+    if (c != expected) {
+      syntaxError(c, "in literal " + std::string(literal) + " (expecting " + quoteChar(expected) + ")");
+    } else if (++literalPos == literal.size()) {
+      endValue();
+    }
+  }
+
+  // Inside a number: its digits in a run, then the byte that continues or ends it.
+  std::size_t numberBytes(const unsigned char* p, std::size_t i, std::size_t n) {
+    if (state == State::NumberInt || state == State::NumberFrac || state == State::NumberExpDigits) {
+      while (i < n && isAsciiDigit(p[i])) ++i;
+      if (i == n) return i;
+    }
+    if (numberByte(p[i])) return i + 1;
+    endValue();  // the byte is looked at again after the number
+    return i;
   }
 
   void feed(std::string_view chunk) {
@@ -474,120 +543,32 @@ struct NodeInfoDecoder::Scanner {
           ++i;
           break;
         case State::BeginValueOrEmpty:
-          ++i;
-          if (isSpace(c)) break;
-          if (c == ']') {
-            frames.pop_back();
-            endValue();
-          } else {
-            beginValue(c);
-          }
-          break;
         case State::BeginKeyOrEmpty:
         case State::BeginKey:
-          ++i;
-          if (isSpace(c)) break;
-          if (c == '"') {
-            beginString(true);
-          } else if (c == '}' && state == State::BeginKeyOrEmpty) {
-            frames.pop_back();
-            endValue();
-          } else {
-            syntaxError(c, "looking for beginning of object key string");
-          }
-          break;
         case State::AfterKey:
+          if (!isSpace(c)) punctuationByte(c);
           ++i;
-          if (isSpace(c)) break;
-          if (c == ':') state = State::BeginValue;
-          else syntaxError(c, "after object key");
           break;
-        case State::AfterValue: {
-          ++i;
-          if (isSpace(c)) break;
-          const bool inArray = frames.back() == Frame::Array;
-          if (c == ',') {
-            // The next element or key most often follows at once: begun here, it skips a turn
-            // of the loop (as do the key's ':' and the value's first byte below).
-            if (inArray) {
-              slot = Slot::Skip;
-              state = State::BeginValue;
-              if (i < n && !isSpace(p[i])) beginValue(p[i++]);
-            } else {
-              state = State::BeginKey;
-              if (i < n && p[i] == '"') {
-                ++i;
-                beginString(true);
-              }
-            }
-          } else if (c == (inArray ? ']' : '}')) {
-            frames.pop_back();
-            endValue();
-          } else {
-            syntaxError(c, inArray ? "after array element" : "after object key:value pair");
-          }
+        case State::AfterValue:
+          i = afterValue(p, i, n);
           break;
-        }
         case State::String:
-          i = stringRun(p, i, n);
-          if (i == n) break;
-          if (p[i] == '"') {
-            endString();
-            ++i;
-            if (state == State::AfterKey && i < n && p[i] == ':') {
-              ++i;
-              state = State::BeginValue;
-              if (i < n && !isSpace(p[i])) beginValue(p[i++]);
-            }
-            break;
-          }
-          if (p[i] == '\\') {
-            if (capture) flushUtf8();
-            state = State::StringEscape;
-          } else {
-            syntaxError(p[i], "in string literal");
-          }
-          ++i;
+          i = stringBytes(p, i, n);
           break;
         case State::StringEscape:
           escape(c);
           ++i;
           break;
-        case State::StringHex: {
-          const int v = hexDigitValue(static_cast<char>(c));
+        case State::StringHex:
+          hexByte(c);
           ++i;
-          if (v < 0) {
-            syntaxError(c, "in \\u hexadecimal character escape");
-            break;
-          }
-          hex = hex * 16 + static_cast<std::uint32_t>(v);
-          if (++hexDigits == 4) {
-            if (capture) escapedCodeUnit(hex);
-            state = State::String;
-          }
           break;
-        }
         case State::Literal:
+          literalByte(c);
           ++i;
-          if (c != static_cast<unsigned char>(literal[literalPos])) {
-            const std::string context = "in literal " + std::string(literal) + " (expecting " +
-                                        quoteChar(static_cast<unsigned char>(literal[literalPos])) + ")";
-            syntaxError(c, context);
-          } else if (++literalPos == literal.size()) {
-            endValue();
-          }
           break;
         default:  // number states
-          if (state == State::NumberInt || state == State::NumberFrac ||
-              state == State::NumberExpDigits) {
-            while (i < n && isDigit(p[i])) ++i;
-            if (i == n) break;
-          }
-          if (numberByte(p[i])) {
-            ++i;
-          } else {
-            endValue();  // the byte is looked at again after the number
-          }
+          i = numberBytes(p, i, n);
           break;
       }
     }

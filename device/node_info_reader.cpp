@@ -5,6 +5,7 @@
 
 #include "ascii.h"
 #include "gzip_stream.h"
+#include "invariant.h"
 #include "node_info_decoder.h"
 
 namespace getid::device {
@@ -26,6 +27,7 @@ bool isGzip(const Response& response) {
 std::expected<NodeInfoDecoder::Status, std::string> decodeWithin(NodeInfoDecoder& decoder,
                                                                  std::string_view plain,
                                                                  std::size_t& used) {
+  GETID_ASSERT(used <= kMaxNodeInfoBody);  // the decoder never has had more than the limit
   const std::size_t room = kMaxNodeInfoBody - used;
   const auto status = decoder.feed(plain.substr(0, room));
   used += std::min(plain.size(), room);
@@ -62,6 +64,7 @@ Task<std::expected<NodeInfo, std::string>> readNodeInfo(Response& response, Dead
       const auto slice = compressed.substr(0, std::min(kInflateSlice, kMaxNodeInfoBody - received));
       compressed.remove_prefix(slice.size());
       received += slice.size();
+      GETID_ASSERT(received <= kMaxNodeInfoBody);
       std::string plain;
       if (auto fed = gzip->feed(slice, plain); !fed) co_return std::unexpected(fed.error());
       auto decoded = decodeWithin(decoder, plain, inflated);

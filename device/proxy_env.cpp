@@ -4,22 +4,10 @@
 #include <string_view>
 
 #include "address.h"
+#include "ascii.h"
 
 namespace getid::device {
 namespace {
-
-std::string toLower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 // The first of the names that is set to a non-empty value.
 std::string environment(const char* upper, const char* lower) {
@@ -87,7 +75,7 @@ bool cidrMatches(std::string_view entry, const Url& target, const std::optional<
 }
 
 bool entryMatches(std::string_view entry, const Url& target) {
-  const std::string host = toLower(target.host);
+  const std::string host = toAsciiLower(target.host);
   const auto targetIp = parseIpAddress(host);
   bool isCidr = false;
   const bool inCidr = cidrMatches(entry, target, targetIp, isCidr);
@@ -121,7 +109,7 @@ bool entryMatches(std::string_view entry, const Url& target) {
 }  // namespace
 
 bool ProxySettings::bypasses(const Url& target) const {
-  const std::string list = toLower(noProxy);
+  const std::string list = toAsciiLower(noProxy);
   std::string_view rest = list;
   while (!rest.empty()) {
     const auto comma = rest.find(',');

@@ -10,21 +10,14 @@ namespace {
 
 // RFC 9110 token characters, the only ones a field name may hold.
 bool isTokenChar(char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if (isAsciiAlpha(c) || isAsciiDigit(c)) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 // Control characters other than the tab may not stand in a value; a bare CR or NUL passed on
 // (a cookie sent back, a Location followed) could split the next request.
 bool isValidValueChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u == '\t' || (u >= 0x20 && u != 0x7f);
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+  return c == '\t' || !isAsciiControl(c);
 }
 
 std::string malformedLine(std::string_view line) {

@@ -3,20 +3,19 @@
 #include <algorithm>
 #include <optional>
 
+#include "ascii.h"
 #include "url.h"
 
 namespace getid::device {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
 bool allDigits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
+  return !s.empty() && std::all_of(s.begin(), s.end(), isAsciiDigit);
 }
 
 // "HTTP/x.y" with one digit each.
 bool isHttpVersion(std::string_view v) {
-  return v.size() == 8 && v.starts_with("HTTP/") && isDigit(v[5]) && v[6] == '.' && isDigit(v[7]);
+  return v.size() == 8 && v.starts_with("HTTP/") && isAsciiDigit(v[5]) && v[6] == '.' && isAsciiDigit(v[7]);
 }
 
 // Three characters that read as a decimal number of at least zero; a sign counts ("+20" is

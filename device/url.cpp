@@ -4,14 +4,12 @@
 #include <cstdint>
 
 #include "ascii.h"
+#include "utf8.h"
 
 namespace getid::device {
 namespace {
 
-bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 // RFC 3986 pchar plus "/" and "?" and the escape sign: what a request target may carry as is.
 bool targetByteAllowed(unsigned char c) {
@@ -24,7 +22,6 @@ bool targetByteAllowed(unsigned char c) {
 // Checks the escapes and percent-encodes what may not stand in a request line (blanks,
 // non-ASCII bytes, quotes...), so a Location like "/a b" becomes "/a%20b".
 std::expected<std::string, std::string> encodeTargetPart(std::string_view part) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(part.size());
   for (std::size_t i = 0; i < part.size(); ++i) {
@@ -38,8 +35,8 @@ std::expected<std::string, std::string> encodeTargetPart(std::string_view part) 
       out.push_back(static_cast<char>(c));
     } else {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 15]);
+      out.push_back(upperHexDigit(c >> 4));
+      out.push_back(upperHexDigit(c));
     }
   }
   return out;
@@ -153,11 +150,6 @@ std::string originText(const Url& url) {
   return url.scheme + "://" + (url.userinfo.empty() ? "" : url.userinfo + "@") + url.hostField();
 }
 
-bool hasControl(std::string_view text) {
-  return std::any_of(text.begin(), text.end(),
-                     [](char c) { return isControl(static_cast<unsigned char>(c)); });
-}
-
 }  // namespace
 
 std::string Url::hostField() const {
@@ -177,7 +169,7 @@ std::string Url::cookieHost() const {
 std::string Url::path() const { return target.substr(0, target.find('?')); }
 
 std::expected<Url, std::string> parseUrl(std::string_view text) {
-  if (hasControl(text)) return std::unexpected("invalid control character in URL");
+  if (hasAsciiControl(text)) return std::unexpected("invalid control character in URL");
   const auto schemeLen = schemeLength(text);
   if (schemeLen == 0) return std::unexpected("missing protocol scheme");
   Url url;
@@ -206,7 +198,7 @@ std::expected<Url, std::string> parseUrl(std::string_view text) {
 }
 
 std::expected<Url, std::string> resolveLocation(const Url& base, std::string_view location) {
-  if (hasControl(location)) return std::unexpected("invalid control character in URL");
+  if (hasAsciiControl(location)) return std::unexpected("invalid control character in URL");
   const std::string_view reference = location.substr(0, location.find('#'));
   const std::string origin = originText(base);
 
@@ -248,12 +240,11 @@ std::expected<Url, std::string> resolveLocation(const Url& base, std::string_vie
 }
 
 std::string quoteForMessage(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
   auto hexEscape = [&](char prefix, std::uint32_t value, int digits) {
     out.push_back('\\');
     out.push_back(prefix);
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(kHex[(value >> shift) & 15]);
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out.push_back(lowerHexDigit(value >> shift));
   };
   // Code points that do not print: C1 controls, separators other than the blank, format
   // characters, private use and non-characters.
@@ -280,7 +271,7 @@ std::string quoteForMessage(std::string_view text) {
         case '\t': out += "\\t"; break;
         case '\v': out += "\\v"; break;
         default:
-          if (isControl(c))
+          if (isAsciiControl(static_cast<char>(c)))
             hexEscape('x', c, 2);
           else
             out.push_back(static_cast<char>(c));
@@ -288,31 +279,21 @@ std::string quoteForMessage(std::string_view text) {
       ++i;
       continue;
     }
-    // Decode one UTF-8 sequence; anything malformed is shown byte by byte.
-    int length = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-    if (c > 0xf4) length = 0;
-    std::uint32_t cp = length == 2 ? c & 0x1f : length == 3 ? c & 0x0f : c & 0x07;
-    bool valid = length != 0 && i + length <= text.size();
-    for (int k = 1; valid && k < length; ++k) {
-      const auto cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xc0) != 0x80) valid = false;
-      cp = (cp << 6) | (cc & 0x3f);
-    }
-    if (valid && ((length == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) ||
-                  (length == 4 && (cp < 0x10000 || cp > 0x10ffff))))
-      valid = false;
-    if (!valid) {
+    // Anything that is not well-formed UTF-8 is shown byte by byte.
+    const Utf8Char decoded = decodeUtf8Char(text.substr(i));
+    if (decoded.length == 0) {
       hexEscape('x', c, 2);
       ++i;
       continue;
     }
+    const std::uint32_t cp = decoded.codePoint;
     if (printable(cp))
-      out.append(text.substr(i, length));
+      out.append(text.substr(i, decoded.length));
     else if (cp < 0x10000)
       hexEscape('u', cp, 4);
     else
       hexEscape('U', cp, 8);
-    i += length;
+    i += decoded.length;
   }
   out.push_back('"');
   return out;

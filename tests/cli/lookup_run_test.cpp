@@ -28,7 +28,7 @@ using device::GetIdResult;
 // A device client stand-in whose lookups finish only when the test says so.
 class HeldLookups {
  public:
-  AsyncLookup lookup() {
+  device::LookupStarter lookup() {
     return [this](std::string address, std::function<void(GetIdResult)> done) {
       std::lock_guard lock(mutex_);
       pending_.push_back({std::move(address), std::move(done)});
@@ -145,7 +145,7 @@ TEST(LookupRun, NeverMoreThanJobsInFlight) {
     std::atomic<int> inFlight = 0, most = 0;
     std::vector<std::thread> finishers;
     std::mutex finishersMutex;
-    const AsyncLookup lookup = [&](std::string address, std::function<void(GetIdResult)> done) {
+    const device::LookupStarter lookup = [&](std::string address, std::function<void(GetIdResult)> done) {
       const int now = ++inFlight;
       for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
       }
@@ -202,7 +202,7 @@ TEST(LookupRun, EveryInputGetsTheWindowsMessageOrOutcome) {
   for (const auto& c : cases) inputs.push_back(c.input);
 
   std::vector<std::string> looked;
-  const AsyncLookup lookup = [&](std::string address, std::function<void(GetIdResult)> done) {
+  const device::LookupStarter lookup = [&](std::string address, std::function<void(GetIdResult)> done) {
     looked.push_back(address);
     for (const auto& c : cases)
       if (trimWhiteSpace(c.input) == address) return done(c.device);
@@ -224,7 +224,7 @@ TEST(LookupRun, EveryInputGetsTheWindowsMessageOrOutcome) {
 TEST(LookupRun, SavedCodesAreTheWindowsPngAndAFailedSaveKeepsTheLookup) {
   test::TempDir dir;
   std::filesystem::create_directories(dir.path() / "out");
-  const AsyncLookup lookup = [](std::string address, std::function<void(GetIdResult)> done) {
+  const device::LookupStarter lookup = [](std::string address, std::function<void(GetIdResult)> done) {
     done(identity(address == "10.0.0.3" ? "OTHER" : "SAME", "Tolvane"));
   };
   Lines lines;
@@ -311,7 +311,7 @@ TEST(LookupRun, AnAnswerInsideTheLimitIsKept) {
 }
 
 TEST(LookupRun, ProgressFollowsEveryFinishedInputAndTellsTheKinds) {
-  const AsyncLookup lookup = [](std::string address, std::function<void(GetIdResult)> done) {
+  const device::LookupStarter lookup = [](std::string address, std::function<void(GetIdResult)> done) {
     if (address == "10.0.0.1") return done(identity("FOUND-1"));
     if (address == "10.0.0.2")
       return done(std::unexpected(Error{"Post \"http://10.0.0.2:28889/api/signin\": connect: Connection refused"}));
