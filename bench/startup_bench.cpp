@@ -92,7 +92,7 @@ struct Start {
 // Starts the program, times it to its first paint, lets it settle and reads its resident set,
 // then kills it.
 Start startOnce(const std::vector<std::string>& command, const std::string& work,
-                const std::vector<std::string>& environment) {
+                const std::vector<std::string>& environment, bool sizeAfterwards) {
   Start start;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return start;
@@ -104,7 +104,7 @@ Start startOnce(const std::vector<std::string>& command, const std::string& work
   ::close(pipeFds[1]);
   start.painted = pid > 0 && waitForFirstPaint(pipeFds[0]);
   start.secondsToPaint = std::chrono::duration<double>(Clock::now() - started).count();
-  if (start.painted) {
+  if (start.painted && sizeAfterwards) {
     std::this_thread::sleep_for(kSettle);
     start.residentBytes = getid::bench::residentBytes(pid);
   }
@@ -125,8 +125,11 @@ std::vector<std::string> wineEnvironment(const std::string& prefix) {
           "WINEQT_FORCE_STDERR_LOGGING=1"};
 }
 
+// Programs under wine (the ones with an environment of their own) are not sized: their resident
+// set is shared out between wine's loader and its server. That also spares the settling time.
 void startToFirstPaint(benchmark::State& state, std::vector<std::string> command,
                        std::vector<std::string> extraEnvironment) {
+  const bool sized = extraEnvironment.empty();
   std::string program;  // for messages: the whole command, wine's included
   for (const std::string& word : command) program += (program.empty() ? "" : " ") + word;
   const Sandbox sandbox;
@@ -134,16 +137,16 @@ void startToFirstPaint(benchmark::State& state, std::vector<std::string> command
   environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   const std::string work = (sandbox.root / "work").string();
   // The first start also fills the page cache and makes the storage folder: not what we track.
-  if (!startOnce(command, work, environment).painted)
+  if (!startOnce(command, work, environment, sized).painted)
     return state.SkipWithError(("no first paint from " + program).c_str());
   double residentSum = 0;
   for (auto _ : state) {
-    const Start start = startOnce(command, work, environment);
+    const Start start = startOnce(command, work, environment, sized);
     if (!start.painted) return state.SkipWithError(("no first paint from " + program).c_str());
     state.SetIterationTime(start.secondsToPaint);
     residentSum += start.residentBytes;
   }
-  state.counters["rss_bytes"] = residentSum / static_cast<double>(state.iterations());
+  if (sized) state.counters["rss_bytes"] = residentSum / static_cast<double>(state.iterations());
 }
 
 }  // namespace
