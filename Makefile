@@ -6,7 +6,8 @@
 #            the current user and the relink kit (scripts/dist-windows); make test checks them
 #            under wine (scripts/test-windows-installer)
 # make bench installs the benchmark packages, builds the benchmarks (Release, in build-bench/)
-#            and prints ours / baseline ratios against their targets; not part of make test
+#            and prints ours / baseline ratios against their targets; not part of make test.
+#            Pin it to two cores of its own on a shared machine: taskset -c 0,1 make bench
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench

@@ -47,9 +47,9 @@ pid_t spawnChild(const std::vector<std::string>& argv, int stdoutFd, int stderrF
   return failed ? -1 : pid;
 }
 
-int waitForExit(pid_t pid) {
+int waitForExit(pid_t pid, rusage* usage) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0)
+  while (::wait4(pid, &status, 0, usage) < 0)
     if (errno != EINTR) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Programs under measurement run as child processes: started with posix_spawn (no shell in the
 // timing), their output sent where the benchmark asks.
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <string>
@@ -14,8 +15,9 @@ namespace getid::bench {
 pid_t spawnChild(const std::vector<std::string>& argv, int stdoutFd = -1, int stderrFd = -1,
                  const std::vector<std::string>& extraEnvironment = {});
 
-// Waits for the child; its exit status, or -1 when a signal ended it.
-int waitForExit(pid_t pid);
+// Waits for the child; its exit status, or -1 when a signal ended it. With `usage`, also the
+// CPU time and peak resident set of the child (and of the children it waited for).
+int waitForExit(pid_t pid, rusage* usage = nullptr);
 
 // The child's resident set (VmRSS) in bytes, or 0 when it cannot be read.
 double residentBytes(pid_t pid);

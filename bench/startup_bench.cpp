@@ -1,10 +1,14 @@
 // Start-up to the first painted window, and resident memory once started: the getid window
 // against a bare Qt window with one label, both on Qt's headless "offscreen" platform and
-// measured from outside.
+// measured from outside. With --windows-build, also the Windows getid.exe against the same bare
+// window built the same way (--windows-bare), both under wine on the X display of DISPLAY, in
+// the wine prefix --wine-prefix, whose server the caller keeps running.
 //
 // With the toolkit's widget-painting log category on, the repaint manager reports each region
 // it hands to the window's backing store ("Flushing QRegion(...) of ..."), just before the
 // flush. The first such line is the first paint; neither program needs a hook of its own.
+// Wine passes no QT_* variable on to a Windows program but makes WINEQT_* ones into them, and the
+// Windows build logs to standard error only when told to.
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -88,7 +92,7 @@ struct Start {
 // Starts the program, times it to its first paint, lets it settle and reads its resident set,
 // then kills it.
 Start startOnce(const std::vector<std::string>& command, const std::string& work,
-                const std::vector<std::string>& environment) {
+                const std::vector<std::string>& environment, bool sizeAfterwards) {
   Start start;
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return start;
@@ -100,7 +104,7 @@ Start startOnce(const std::vector<std::string>& command, const std::string& work
   ::close(pipeFds[1]);
   start.painted = pid > 0 && waitForFirstPaint(pipeFds[0]);
   start.secondsToPaint = std::chrono::duration<double>(Clock::now() - started).count();
-  if (start.painted) {
+  if (start.painted && sizeAfterwards) {
     std::this_thread::sleep_for(kSettle);
     start.residentBytes = getid::bench::residentBytes(pid);
   }
@@ -112,22 +116,37 @@ Start startOnce(const std::vector<std::string>& command, const std::string& work
   return start;
 }
 
-void startToFirstPaint(benchmark::State& state, std::vector<std::string> command) {
-  const std::string& program = command.front();
+std::vector<std::string> wineEnvironment(const std::string& prefix) {
+  return {"WINEPREFIX=" + prefix,
+          "WINEDEBUG=-all",
+          "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d",
+          "WINEQT_LOGGING_RULES=qt.widgets.painting.info=true",
+          "WINEQT_MESSAGE_PATTERN=%{category}: %{message}",
+          "WINEQT_FORCE_STDERR_LOGGING=1"};
+}
+
+// Programs under wine (the ones with an environment of their own) are not sized: their resident
+// set is shared out between wine's loader and its server. That also spares the settling time.
+void startToFirstPaint(benchmark::State& state, std::vector<std::string> command,
+                       std::vector<std::string> extraEnvironment) {
+  const bool sized = extraEnvironment.empty();
+  std::string program;  // for messages: the whole command, wine's included
+  for (const std::string& word : command) program += (program.empty() ? "" : " ") + word;
   const Sandbox sandbox;
-  const std::vector<std::string> environment = sandbox.environment();
+  std::vector<std::string> environment = sandbox.environment();
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
   const std::string work = (sandbox.root / "work").string();
   // The first start also fills the page cache and makes the storage folder: not what we track.
-  if (!startOnce(command, work, environment).painted)
+  if (!startOnce(command, work, environment, sized).painted)
     return state.SkipWithError(("no first paint from " + program).c_str());
   double residentSum = 0;
   for (auto _ : state) {
-    const Start start = startOnce(command, work, environment);
+    const Start start = startOnce(command, work, environment, sized);
     if (!start.painted) return state.SkipWithError(("no first paint from " + program).c_str());
     state.SetIterationTime(start.secondsToPaint);
     residentSum += start.residentBytes;
   }
-  state.counters["rss_bytes"] = residentSum / static_cast<double>(state.iterations());
+  if (sized) state.counters["rss_bytes"] = residentSum / static_cast<double>(state.iterations());
 }
 
 }  // namespace
@@ -139,12 +158,26 @@ int main(int argc, char** argv) {
   const std::string bare = build + "/bench/getid-bench-bare-window";
   // The label at the size of our window is the baseline; at its own size it shows what the
   // window's 600 x 800 pixels alone cost.
-  const std::pair<std::string, std::vector<std::string>> programs[] = {
-      {"startup/getid_window", {build + "/app/getid"}},
-      {"startup/bare_qt_label_600x800", {bare, "600", "800"}},
-      {"startup/bare_qt_label_own_size", {bare}}};
-  for (const auto& [name, command] : programs)
-    benchmark::RegisterBenchmark(name.c_str(), startToFirstPaint, command)
+  struct Program {
+    std::string name;
+    std::vector<std::string> command, environment;
+  };
+  std::vector<Program> programs = {{"startup/getid_window", {build + "/app/getid"}, {}},
+                                   {"startup/bare_qt_label_600x800", {bare, "600", "800"}, {}},
+                                   {"startup/bare_qt_label_own_size", {bare}, {}}};
+  const std::string windowsBuild = getid::bench::flagValue(argc, argv, "windows-build", "");
+  if (!windowsBuild.empty()) {
+    const std::string wine = "/usr/lib/wine/wine64";
+    const std::vector<std::string> environment = wineEnvironment(
+        std::filesystem::absolute(getid::bench::flagValue(argc, argv, "wine-prefix", windowsBuild + "/wine")));
+    const std::string windowsBare = std::filesystem::absolute(getid::bench::flagValue(
+        argc, argv, "windows-bare", windowsBuild + "/bench/getid-bench-bare-window.exe"));
+    programs.push_back({"startup_windows/getid_exe",
+                        {wine, std::filesystem::absolute(windowsBuild + "/app/getid.exe")}, environment});
+    programs.push_back({"startup_windows/bare_qt_label_600x800", {wine, windowsBare, "600", "800"}, environment});
+  }
+  for (const auto& [name, command, environment] : programs)
+    benchmark::RegisterBenchmark(name.c_str(), startToFirstPaint, command, environment)
         ->UseManualTime()
         ->Iterations(kStarts)
         ->Unit(benchmark::kMillisecond);
@@ -159,4 +192,8 @@ int main(int argc, char** argv) {
                            recorder.counter("startup/getid_window", "rss_bytes"),
                            recorder.counter("startup/bare_qt_label_600x800", "rss_bytes"),
                            getid::bench::Unit::Bytes, getid::bench::atMost(1.15));
+  getid::bench::printRatio("start-up to first paint under wine (getid.exe / bare Qt label, 600 x 800)",
+                           recorder.seconds("startup_windows/getid_exe"),
+                           recorder.seconds("startup_windows/bare_qt_label_600x800"),
+                           getid::bench::Unit::Seconds, getid::bench::atMost(1.05));
 }
