@@ -6,4 +6,4 @@ add_library(getid_core_qr STATIC
   ${CMAKE_CURRENT_LIST_DIR}/qr_image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/png_writer.cpp)
 target_include_directories(getid_core_qr PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(getid_core_qr PRIVATE PkgConfig::SPNG ZLIB::ZLIB)
+target_link_libraries(getid_core_qr PRIVATE ZLIB::ZLIB)
