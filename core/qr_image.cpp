@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "invariant.h"
+
 namespace getid {
 
 namespace {
@@ -19,6 +21,8 @@ IndexedImage renderQrImage(const QrSymbol& symbol) {
   // module m covers the pixels p with p * n / 256 == m + quiet zone, from firstPixel(m) on. N is
   // at most 185, so every module is at least one pixel wide.
   const int n = symbol.size + 2 * kQuietZone;
+  GETID_ASSERT(symbol.size == 4 * symbol.version + 17 && n <= kQrImageSide);
+  GETID_ASSERT(symbol.modules.size() == static_cast<size_t>(symbol.size) * symbol.size);
   auto firstPixel = [&](int module) { return ((module + kQuietZone) * kQrImageSide + n - 1) / n; };
   std::uint8_t* const pixels = image.pixels.data();
   for (int row = 0; row < symbol.size; ++row) {
