@@ -47,7 +47,7 @@ asio::ip::tcp::socket& Connection::socket() {
   return socket_;
 }
 
-Task<std::string> Connection::startTls(asio::ssl::context& context, const std::string& host) {
+Task<std::expected<void, std::string>> Connection::startTls(asio::ssl::context& context, const std::string& host) {
 #if GETID_WITH_TLS
   tls_ = std::make_unique<Tls>(Tls{asio::ssl::stream<asio::ip::tcp::socket>(std::move(socket_), context)});
   auto& stream = tls_->stream;
@@ -56,12 +56,12 @@ Task<std::string> Connection::startTls(asio::ssl::context& context, const std::s
   // SNI carries host names only (RFC 6066).
   if (!isIpAddress(host)) SSL_set_tlsext_host_name(stream.native_handle(), host.c_str());
   auto [ec] = co_await stream.async_handshake(asio::ssl::stream_base::client, kAsTuple);
-  if (ec) co_return "tls handshake: " + causeOf(ec);
-  co_return std::string();
+  if (ec) co_return std::unexpected("tls handshake: " + causeOf(ec));
+  co_return std::expected<void, std::string>();
 #else
   (void)context;
   (void)host;
-  co_return std::string("https is not supported by this build");
+  co_return std::unexpected(std::string("https is not supported by this build"));
 #endif
 }
 

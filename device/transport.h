@@ -4,6 +4,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <expected>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -29,7 +30,7 @@ class Connection {
 
   // Turns the connected socket into TLS: verifies the peer's chain against `context` and its
   // name or IP against `host`; SNI only for names. Failure: the cause.
-  Task<std::string> startTls(boost::asio::ssl::context& context, const std::string& host);
+  Task<std::expected<void, std::string>> startTls(boost::asio::ssl::context& context, const std::string& host);
 
   Task<std::tuple<ErrorCode, std::size_t>> readSome(boost::asio::mutable_buffer buffer);
   Task<std::tuple<ErrorCode, std::size_t>> write(boost::asio::const_buffer buffer);
