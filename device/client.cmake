@@ -39,14 +39,24 @@ target_compile_options(getid_device PRIVATE -Wno-mismatched-new-delete)
 if(WIN32)
   target_link_libraries(getid_device PUBLIC ws2_32 mswsock)  # Winsock, for Boost.Asio
 endif()
-if(GETID_WITH_TLS)
-  target_compile_definitions(getid_device PRIVATE GETID_WITH_TLS=1)
-  target_link_libraries(getid_device PRIVATE OpenSSL::SSL OpenSSL::Crypto)
+# TLS (tls_module.h): OpenSSL is static on Windows and linked in; elsewhere the TLS code and
+# OpenSSL are a module beside the programs, loaded at the first https request.
+set(tls_sources ${CMAKE_CURRENT_LIST_DIR}/tls_stream.cpp)
+if(NOT GETID_WITH_TLS)
+  target_sources(getid_device PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tls_module_none.cpp)
+elseif(WIN32)
   # The certificate authorities that https peers are checked against: the system's own.
-  if(WIN32)
-    target_sources(getid_device PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tls_trust_windows.cpp)
-    target_link_libraries(getid_device PRIVATE crypt32)
-  else()
-    target_sources(getid_device PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tls_trust_posix.cpp)
-  endif()
+  target_sources(getid_device PRIVATE ${tls_sources} ${CMAKE_CURRENT_LIST_DIR}/tls_module_windows.cpp
+                                      ${CMAKE_CURRENT_LIST_DIR}/tls_trust_windows.cpp)
+  target_link_libraries(getid_device PRIVATE OpenSSL::SSL OpenSSL::Crypto crypt32)
+else()
+  add_library(getid_tls MODULE ${tls_sources} ${CMAKE_CURRENT_LIST_DIR}/tls_trust_posix.cpp)
+  target_include_directories(getid_tls PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+  target_link_libraries(getid_tls PRIVATE Boost::headers OpenSSL::SSL OpenSSL::Crypto)
+  set_target_properties(getid_tls PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
+  target_sources(getid_device PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tls_module_posix.cpp)
+  target_link_libraries(getid_device PUBLIC ${CMAKE_DL_LIBS})
+  # Programs outside app/ (tests, tools, benchmarks) find the module through their run path.
+  target_link_options(getid_device INTERFACE "LINKER:-rpath,${CMAKE_BINARY_DIR}/app")
+  add_dependencies(getid_device getid_tls)
 endif()

@@ -29,8 +29,8 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> open(ClientRuntime
                                                                    const Url& url,
                                                                    Deadline& deadline) {
   // Refused before any connection is made: a build without TLS has nothing to offer the server.
-  auto* context = route.tls ? runtime.tlsContext() : nullptr;
-  if (route.tls && !context)
+  TlsModule* const tls = route.tls ? runtime.tls() : nullptr;
+  if (route.tls && !tls)
     co_return std::unexpected(std::string("https is not supported by this build (it has no TLS)"));
   auto dialed = co_await dial(route.host, route.port, deadline);
   if (!dialed) co_return std::unexpected(dialed.error());
@@ -47,7 +47,7 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> open(ClientRuntime
       co_return std::unexpected(tunnel.error());
   }
   if (!route.tls) co_return connection;
-  auto started = co_await connection->startTls(*context, url.host);
+  auto started = co_await connection->startTls(*tls, url.host);
   if (handshakeLimit.expired())
     co_return std::unexpected("tls handshake: no answer within " +
                               std::to_string(kHandshakeLimit.count()) + " seconds");
