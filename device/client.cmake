@@ -56,7 +56,10 @@ else()
   set_target_properties(getid_tls PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
   target_sources(getid_device PRIVATE ${CMAKE_CURRENT_LIST_DIR}/tls_module_posix.cpp)
   target_link_libraries(getid_device PUBLIC ${CMAKE_DL_LIBS})
-  # Programs outside app/ (tests, tools, benchmarks) find the module through their run path.
-  target_link_options(getid_device INTERFACE "LINKER:-rpath,${CMAKE_BINARY_DIR}/app")
+  # Programs outside app/ (tests, tools, benchmarks) find the module through their run path:
+  # DT_RPATH, since a DT_RUNPATH serves only the caller of dlopen, which under the sanitizers is
+  # their runtime.
+  target_link_options(getid_device INTERFACE "LINKER:-rpath,${CMAKE_BINARY_DIR}/app"
+                                             "LINKER:--disable-new-dtags")
   add_dependencies(getid_device getid_tls)
 endif()
