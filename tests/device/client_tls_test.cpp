@@ -103,12 +103,12 @@ TEST_F(Tls, HttpsToHttpRedirectSendsNoReferer) {
 TEST_F(Tls, BodyEndedByTheConnectionEndsAsOverHttp) {
   // No length and no close_notify: the device drops the connection after the body, whose end
   // the end of the stream marks. A body cut short then fails for what it holds, as over http,
-  // not for how the stream ended.
+  // not for how the stream ended. The same reply comes over https and, from the device's own
+  // /info, over http.
   const auto files = makeTestCa(certificates_.path(), secureAddress_);
   TrustedCa trust(certificates_.path() / "ca.pem");
   FakeDevice device(address_);
   FakeDevice secure(secureAddress_, 28890, files);
-  FakeDevice plain(secureAddress_, 28891);
   struct Case {
     const char* name;
     std::string body;
@@ -123,12 +123,12 @@ TEST_F(Tls, BodyEndedByTheConnectionEndsAsOverHttp) {
     Reply untilClose =
         response("HTTP/1.1 200 OK", {{"Content-Type", "application/json"}}, c.body, false);
     untilClose.then = Reply::Then::Close;
-    secure.setScenario(byPath({{"/api/node/info", untilClose}}));
-    plain.setScenario(byPath({{"/api/node/info", untilClose}}));
+    secure.setScenario(byPath({{"/info", untilClose}}));
     std::vector<std::string> failures;  // https first, then http
-    for (const std::string& base : {secureBase_, "http://" + secureAddress_ + ":28891"}) {
+    for (const std::string& base : {secureBase_, device.baseUrl()}) {
       device.setScenario(byPath({{"/api/signin", signinOk()},
-                                 {"/api/node/info", redirectTo(base + "/api/node/info")}}));
+                                 {"/api/node/info", redirectTo(base + "/info")},
+                                 {"/info", untilClose}}));
       const auto result = getId(address_);
       if (c.nodeId) {
         ASSERT_TRUE(result) << base << ": " << messageOf(result);
@@ -138,7 +138,9 @@ TEST_F(Tls, BodyEndedByTheConnectionEndsAsOverHttp) {
         failures.push_back(messageOf(result));
       }
     }
-    if (!c.nodeId) EXPECT_EQ(failures.at(0), failures.at(1));
+    if (!c.nodeId) {
+      EXPECT_EQ(failures.at(0), failures.at(1));
+    }
   }
 }
 
