@@ -85,6 +85,12 @@ PackedRows packRows(const IndexedImage& image) {
   for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
     const std::uint8_t* in = image.pixels.data() + width * y;
     std::uint8_t* row = packed.bytes.data() + stride * y + 1;
+    // A row like the one above (most rows of a scaled-up image) is copied, not packed again:
+    // comparing the indices costs a fraction of packing them.
+    if (y > 0 && std::memcmp(in, in - width, width) == 0) {
+      std::memcpy(row, row - stride, stride - 1);
+      continue;
+    }
     size_t x = 0;
     if constexpr (Depth == 1 && std::endian::native == std::endian::little) {
       // Eight indices of 0 or 1 at once: the multiplication moves byte k's bit to bit 63 - k,
