@@ -1,90 +1,51 @@
 #include "png_writer.h"
 
-#include <spng.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
-#include <memory>
-#include <optional>
+#include <vector>
 
 namespace getid {
 namespace {
 
-struct SpngFree {
-  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
-};
+constexpr std::array<std::uint8_t, 8> kSignature = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+// The zlib stream goes out through a buffer of this size: one IDAT chunk each time it fills and
+// one for the rest.
+constexpr std::size_t kIdatBuffer = 32768;
 
-// Hands the stream to the sink as the signature, then per chunk its length and type, its data
-// and its CRC, each as one write, however the library happens to cut it. After the sink's first
-// failure nothing more reaches it.
-class ChunkedSink {
+void putBigEndian(std::uint8_t* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// Hands each chunk to the sink as its length and type, its data (none when empty) and its CRC,
+// each as one write. The caller stops at the first failure.
+class ChunkWriter {
  public:
-  explicit ChunkedSink(const PngSink& sink) : sink_(sink) {}
+  explicit ChunkWriter(const PngSink& sink) : sink_(sink) {}
 
-  bool feed(std::span<const std::uint8_t> bytes) {
-    while (!bytes.empty() && !failure_) {
-      const size_t take = std::min(pieceSize_ - piece_.size(), bytes.size());
-      piece_.insert(piece_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(take));
-      bytes = bytes.subspan(take);
-      if (piece_.size() == pieceSize_) emitPiece();
-    }
-    return !failure_;
+  std::expected<void, Error> signature() const { return sink_(kSignature); }
+
+  std::expected<void, Error> chunk(const char (&type)[5], std::span<const std::uint8_t> data) const {
+    std::array<std::uint8_t, 8> head;
+    putBigEndian(head.data(), static_cast<std::uint32_t>(data.size()));
+    std::memcpy(head.data() + 4, type, 4);
+    uLong crc = crc32(0, head.data() + 4, 4);
+    // crc32 with a null pointer restarts; an empty span's data() may be null.
+    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    std::array<std::uint8_t, 4> tail;
+    putBigEndian(tail.data(), static_cast<std::uint32_t>(crc));
+    if (auto written = sink_(head); !written) return written;
+    if (!data.empty())
+      if (auto written = sink_(data); !written) return written;
+    return sink_(tail);
   }
-
-  // Sends what a stream cut short left unfinished (never for a stream the library completed).
-  void flush() {
-    if (!piece_.empty()) write(piece_);
-    piece_.clear();
-  }
-
-  const std::optional<Error>& failure() const { return failure_; }
 
  private:
-  enum class Piece { Signature, LengthAndType, Data, Crc };
-
-  void emitPiece() {
-    write(piece_);
-    switch (pieceKind_) {
-      case Piece::Signature:
-      case Piece::Crc: next(Piece::LengthAndType, 8); break;
-      case Piece::LengthAndType: {
-        size_t length = 0;
-        for (size_t i = 0; i < 4; ++i) length = length << 8 | piece_[i];
-        if (length == 0)
-          next(Piece::Crc, 4);
-        else
-          next(Piece::Data, length);
-        break;
-      }
-      case Piece::Data: next(Piece::Crc, 4); break;
-    }
-  }
-
-  void next(Piece kind, size_t size) {
-    piece_.clear();
-    pieceKind_ = kind;
-    pieceSize_ = size;
-  }
-
-  void write(const std::vector<std::uint8_t>& bytes) {
-    if (failure_) return;
-    const std::expected<void, Error> written = sink_(bytes);
-    if (!written) failure_ = written.error();
-  }
-
   const PngSink& sink_;
-  Piece pieceKind_ = Piece::Signature;
-  size_t pieceSize_ = 8;
-  std::vector<std::uint8_t> piece_;
-  std::optional<Error> failure_;
 };
-
-int writeToSink(spng_ctx*, void* user, void* data, size_t length) {
-  auto& sink = *static_cast<ChunkedSink*>(user);
-  const bool written = sink.feed({static_cast<const std::uint8_t*>(data), length});
-  return written ? 0 : SPNG_IO_ERROR;
-}
 
 int bitDepthFor(size_t paletteSize) {
   if (paletteSize <= 2) return 1;
@@ -108,8 +69,8 @@ bool indicesInPalette(const IndexedImage& image) {
 }
 
 struct PackedRows {
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t indexBits = 0;  // every index ORed together: no index is larger
+  std::vector<std::uint8_t> bytes;  // each row its filter type 0 (None), then its indices
+  std::uint8_t indexBits = 0;       // every index ORed together: no index is larger
 };
 
 // PNG rows of palette indices at `Depth` bits, leftmost pixel in the most significant bits.
@@ -117,13 +78,19 @@ template <int Depth>
 PackedRows packRows(const IndexedImage& image) {
   constexpr int kPerByte = 8 / Depth;
   const size_t width = static_cast<size_t>(image.width);
-  const size_t rowBytes = (width * Depth + 7) / 8;
+  const size_t stride = (width * Depth + 7) / 8 + 1;
   PackedRows packed;
-  packed.bytes.assign(rowBytes * image.height, 0);
+  packed.bytes.assign(stride * image.height, 0);
   std::uint64_t eightBits = 0;
   for (size_t y = 0; y < static_cast<size_t>(image.height); ++y) {
     const std::uint8_t* in = image.pixels.data() + width * y;
-    std::uint8_t* row = packed.bytes.data() + rowBytes * y;
+    std::uint8_t* row = packed.bytes.data() + stride * y + 1;
+    // A row like the one above (most rows of a scaled-up image) is copied, not packed again:
+    // comparing the indices costs a fraction of packing them.
+    if (y > 0 && std::memcmp(in, in - width, width) == 0) {
+      std::memcpy(row, row - stride, stride - 1);
+      continue;
+    }
     size_t x = 0;
     if constexpr (Depth == 1 && std::endian::native == std::endian::little) {
       // Eight indices of 0 or 1 at once: the multiplication moves byte k's bit to bit 63 - k,
@@ -155,8 +122,49 @@ PackedRows packRows(const IndexedImage& image, int depth) {
   }
 }
 
-std::expected<void, Error> spngError(int code) {
-  return std::unexpected(Error{spng_strerror(code)});
+// One zlib stream per thread, reset for each image: setting up a stream allocates about 256 KiB
+// and costs as much as compressing the QR image.
+class Deflater {
+ public:
+  Deflater() { ready_ = deflateInit2(&stream_, 6, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK; }
+  ~Deflater() {
+    if (ready_) deflateEnd(&stream_);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+
+  // A fresh stream, or null when zlib could not get its memory.
+  z_stream* reset() {
+    if (!ready_ || deflateReset(&stream_) != Z_OK) return nullptr;
+    return &stream_;
+  }
+
+ private:
+  z_stream stream_{};
+  bool ready_ = false;
+};
+
+// The rows as one zlib stream, level 6 with a 32 KiB window and zlib's default memory level and
+// strategy (header 78 9C). All rows go in with one call: the stream does not depend on how its
+// input is cut, and a call per row only adds work.
+std::expected<void, Error> writeImageData(std::vector<std::uint8_t>& rows, const ChunkWriter& out) {
+  thread_local Deflater deflater;
+  z_stream* const stream = deflater.reset();
+  if (!stream) return std::unexpected(Error{"out of memory"});
+  std::array<std::uint8_t, kIdatBuffer> buffer;
+  stream->next_in = rows.data();
+  stream->avail_in = static_cast<uInt>(rows.size());
+  for (;;) {
+    stream->next_out = buffer.data();
+    stream->avail_out = static_cast<uInt>(buffer.size());
+    const int status = deflate(stream, Z_FINISH);
+    // With all input given, deflate either fills the buffer (Z_OK) or ends the stream.
+    if (status != Z_OK && status != Z_STREAM_END) return std::unexpected(Error{"compression failed"});
+    const std::size_t filled = buffer.size() - stream->avail_out;
+    if (filled != 0)
+      if (auto written = out.chunk("IDAT", {buffer.data(), filled}); !written) return written;
+    if (status == Z_STREAM_END) return {};
+  }
 }
 
 }  // namespace
@@ -166,36 +174,25 @@ std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& s
   const int depth = bitDepthFor(image.palette.size());
   // An OR of the indices below the palette size bounds them all; only an image that fails
   // that test has its indices compared one by one.
-  const PackedRows rows = packRows(image, depth);
+  PackedRows rows = packRows(image, depth);
   if (rows.indexBits >= image.palette.size() && !indicesInPalette(image))
     return std::unexpected(Error{"invalid image"});
-  const std::unique_ptr<spng_ctx, SpngFree> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) return std::unexpected(Error{"out of memory"});
 
-  ChunkedSink chunked(sink);
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<std::uint32_t>(image.width);
-  ihdr.height = static_cast<std::uint32_t>(image.height);
-  ihdr.bit_depth = static_cast<std::uint8_t>(depth);
-  ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
-  spng_plte plte{};
-  plte.n_entries = static_cast<std::uint32_t>(image.palette.size());
-  for (size_t i = 0; i < image.palette.size(); ++i)
-    plte.entries[i] = {image.palette[i].r, image.palette[i].g, image.palette[i].b, 255};
+  std::array<std::uint8_t, 13> ihdr{};
+  putBigEndian(ihdr.data(), static_cast<std::uint32_t>(image.width));
+  putBigEndian(ihdr.data() + 4, static_cast<std::uint32_t>(image.height));
+  ihdr[8] = static_cast<std::uint8_t>(depth);
+  ihdr[9] = 3;  // indexed colour; compression, filter method and interlace stay 0
+  std::vector<std::uint8_t> plte;
+  for (const Rgb& colour : image.palette) plte.insert(plte.end(), {colour.r, colour.g, colour.b});
 
-  // Our palette has no alpha, so no tRNS; nothing else ancillary is set.
-  for (const int code : {spng_set_png_stream(ctx.get(), writeToSink, &chunked),
-                         spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 6),
-                         spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING),
-                         spng_set_ihdr(ctx.get(), &ihdr), spng_set_plte(ctx.get(), &plte)})
-    if (code != 0) return spngError(code);
-
-  const int code = spng_encode_image(ctx.get(), rows.bytes.data(), rows.bytes.size(), SPNG_FMT_PNG,
-                                     SPNG_ENCODE_FINALIZE);
-  if (code == 0) chunked.flush();
-  if (chunked.failure()) return std::unexpected(*chunked.failure());
-  if (code != 0) return spngError(code);
-  return {};
+  // Our palette has no alpha, so no tRNS; nothing else ancillary is written.
+  const ChunkWriter out(sink);
+  if (auto written = out.signature(); !written) return written;
+  if (auto written = out.chunk("IHDR", ihdr); !written) return written;
+  if (auto written = out.chunk("PLTE", plte); !written) return written;
+  if (auto written = writeImageData(rows.bytes, out); !written) return written;
+  return out.chunk("IEND", {});
 }
 
 std::expected<std::string, Error> encodePngBytes(const IndexedImage& image) {

@@ -1,7 +1,8 @@
 #include "qr_image.h"
 
-#include <algorithm>
-#include <array>
+#include <cstring>
+
+#include "invariant.h"
 
 namespace getid {
 
@@ -16,29 +17,33 @@ IndexedImage renderQrImage(const QrSymbol& symbol) {
   image.palette = {{255, 255, 255}, {0, 0, 0}};
   image.pixels.assign(static_cast<size_t>(kQrImageSide) * kQrImageSide, 0);
 
-  // Truncating division spreads the N modules over 256 pixels, some one pixel wider than others.
+  // Truncating division spreads the N modules over 256 pixels, some one pixel wider than others:
+  // module m covers the pixels p with p * n / 256 == m + quiet zone, from firstPixel(m) on. N is
+  // at most 185, so every module is at least one pixel wide.
   const int n = symbol.size + 2 * kQuietZone;
-  auto module = [&](int pixel) { return pixel * n / kQrImageSide - kQuietZone; };
-  std::array<int, kQrImageSide> columns;  // each pixel column's module column, -1 in the quiet zone
-  for (int x = 0; x < kQrImageSide; ++x) {
-    const int column = module(x);
-    columns[static_cast<size_t>(x)] = column >= 0 && column < symbol.size ? column : -1;
-  }
-  int previousRow = -1;
-  for (int y = 0; y < kQrImageSide; ++y) {
-    const int row = module(y);
-    if (row < 0 || row >= symbol.size) continue;
-    std::uint8_t* out = image.pixels.data() + static_cast<size_t>(y) * kQrImageSide;
-    if (row == previousRow) {  // the next pixel row of the same module row
-      std::copy_n(out - kQrImageSide, kQrImageSide, out);
-      continue;
-    }
-    previousRow = row;
+  GETID_ASSERT(symbol.size == 4 * symbol.version + 17 && n <= kQrImageSide);
+  GETID_ASSERT(symbol.modules.size() == static_cast<size_t>(symbol.size) * symbol.size);
+  auto firstPixel = [&](int module) { return ((module + kQuietZone) * kQrImageSide + n - 1) / n; };
+  std::uint8_t* const pixels = image.pixels.data();
+  for (int row = 0; row < symbol.size; ++row) {
+    const int top = firstPixel(row), bottom = firstPixel(row + 1);
+    std::uint8_t* out = pixels + static_cast<size_t>(top) * kQrImageSide;
     const std::uint8_t* modules = symbol.modules.data() + static_cast<size_t>(row) * symbol.size;
-    for (int x = 0; x < kQrImageSide; ++x) {
-      const int column = columns[static_cast<size_t>(x)];
-      out[x] = column >= 0 && modules[column] != 0 ? 1 : 0;
+    // Dark runs of modules as runs of pixels; the rest stays light.
+    for (int column = 0; column < symbol.size;) {
+      if (modules[column] == 0) {
+        ++column;
+        continue;
+      }
+      int end = column + 1;
+      while (end < symbol.size && modules[end] != 0) ++end;
+      const int left = firstPixel(column);
+      std::memset(out + left, 1, static_cast<size_t>(firstPixel(end) - left));
+      column = end;
     }
+    // The other pixel rows of the same module row.
+    for (int y = top + 1; y < bottom; ++y)
+      std::memcpy(pixels + static_cast<size_t>(y) * kQrImageSide, out, kQrImageSide);
   }
   return image;
 }

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "invariant.h"
+
 namespace getid {
 namespace {
 
@@ -377,6 +379,7 @@ std::vector<int> qrAlignmentCentres(int version) {
 }
 
 std::vector<std::uint8_t> QrMasking::functionModules(int version) {
+  GETID_ASSERT(version >= 1 && version <= 40);
   const int size = version * 4 + 17;
   std::vector<std::uint8_t> function(static_cast<std::size_t>(size) * size, 0);
   const auto mark = [&](int left, int top, int width, int height) {
@@ -407,6 +410,8 @@ std::vector<std::uint8_t> QrMasking::functionModules(int version) {
 
 QrMasking::QrMasking(int version, const std::vector<std::uint8_t>& modules, int mask)
     : size_(version * 4 + 17), unmasked_(modules.size()), function_(functionModules(version)) {
+  GETID_ASSERT(mask >= 0 && mask <= 7);
+  GETID_ASSERT(modules.size() == function_.size());
   // Masking is its own inverse.
   maskData(mask, size_, modules.data(), function_.data(), unmasked_.data());
   fillRows();
@@ -414,6 +419,7 @@ QrMasking::QrMasking(int version, const std::vector<std::uint8_t>& modules, int 
 
 QrMasking::QrMasking(int version, std::vector<std::uint8_t> unmasked)
     : size_(version * 4 + 17), unmasked_(std::move(unmasked)), function_(functionModules(version)) {
+  GETID_ASSERT(unmasked_.size() == function_.size());
   fillRows();
 }
 
@@ -430,6 +436,7 @@ void QrMasking::fillRows() {
 }
 
 int QrMasking::penalty(int mask) const {
+  GETID_ASSERT(mask >= 0 && mask <= 7);
   return withWordsFor(size_, [&](auto words) {
     constexpr std::size_t W = decltype(words)::value;
     const std::size_t size = static_cast<std::size_t>(size_);
@@ -461,6 +468,7 @@ QrMasking QrMasking::fromUnmasked(int version, std::vector<std::uint8_t> modules
 }
 
 void QrMasking::apply(int mask, std::vector<std::uint8_t>& out) const {
+  GETID_ASSERT(mask >= 0 && mask <= 7);
   out.resize(unmasked_.size());
   maskData(mask, size_, unmasked_.data(), function_.data(), out.data());
   drawFormat(mask, size_, out.data());

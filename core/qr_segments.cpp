@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+#include "invariant.h"
+
 namespace getid {
 namespace {
 
@@ -160,7 +162,10 @@ const VersionRange& rangeOf(int version) {
 
 }  // namespace
 
-int qrDataCodewords(int version) { return kDataCodewordsM.at(static_cast<size_t>(version - 1)); }
+int qrDataCodewords(int version) {
+  GETID_ASSERT(version >= 1 && version <= 40);
+  return kDataCodewordsM.at(static_cast<size_t>(version - 1));
+}
 
 std::expected<QrPlan, Error> planQrSymbol(std::string_view text) {
   if (text.empty()) return std::unexpected(Error{"no data to encode"});
@@ -173,6 +178,8 @@ std::expected<QrPlan, Error> planQrSymbol(std::string_view text) {
     }
     for (int version = range.first; version <= range.last; ++version) {
       if (qrDataCodewords(version) * 8L < segmented->bits) continue;
+      // Every count field of the segments is as wide as the chosen version reads it.
+      GETID_ASSERT(version >= range.first && version <= range.last);
       QrPlan plan;
       plan.version = version;
       plan.dataBits = static_cast<int>(segmented->bits);
@@ -190,7 +197,10 @@ std::vector<std::uint8_t> qrDataStream(const QrPlan& plan) {
   const size_t capacityBits = static_cast<size_t>(qrDataCodewords(plan.version)) * 8;
   std::vector<bool> bits;
   bits.reserve(capacityBits);
+  GETID_ASSERT(plan.version >= 1 && plan.version <= 40);
   for (const QrSegment& segment : plan.segments) appendSegment(bits, segment, range);
+  GETID_ASSERT(bits.size() == static_cast<size_t>(plan.dataBits));
+  GETID_ASSERT(bits.size() <= capacityBits);
 
   const size_t room = capacityBits > bits.size() ? capacityBits - bits.size() : 0;
   appendBits(bits, 0, static_cast<int>(std::min<size_t>(4, room)));
@@ -205,6 +215,7 @@ std::vector<std::uint8_t> qrDataStream(const QrPlan& plan) {
   }
   for (std::uint8_t pad = 0xEC; codewords.size() < capacityBits / 8; pad ^= 0xEC ^ 0x11)
     codewords.push_back(pad);
+  GETID_ASSERT(codewords.size() == capacityBits / 8);
   return codewords;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "invariant.h"
 #include "qr_mask.h"
 #include "qr_segments.h"
 
@@ -18,6 +19,19 @@ constexpr std::array<int, 40> kEccPerBlockM = {
 constexpr std::array<int, 40> kBlocksM = {
     1,  1,  1,  2,  2,  4,  4,  4,  5,  5,  5,  8,  9,  9,  10, 10, 11, 13, 14, 16,
     17, 17, 18, 20, 21, 23, 25, 26, 28, 29, 31, 33, 35, 37, 38, 40, 43, 45, 47, 49};
+
+// Modules left for data and error correction in a symbol of `version`: the whole grid less the
+// finders with separators and format information (3 × 64 + 31), the timing patterns, the
+// alignment patterns and the version information.
+int rawDataModules(int version) {
+  int modules = (16 * version + 128) * version + 64;
+  if (version >= 2) {
+    const int alignments = version / 7 + 2;
+    modules -= (25 * alignments - 10) * alignments - 55;
+    if (version >= 7) modules -= 36;
+  }
+  return modules;
+}
 
 // GF(256) with the polynomial x^8 + x^4 + x^3 + x^2 + 1, by logarithms.
 struct GaloisField {
@@ -85,6 +99,10 @@ std::vector<std::uint8_t> withErrorCorrection(int version, const std::vector<std
   const int raw = static_cast<int>(data.size()) + blocks * eccLength;
   const int shortBlocks = blocks - raw % blocks;
   const int shortLength = raw / blocks;  // with its error correction
+  // The level-M tables agree: data and error correction fill the symbol but its remainder bits.
+  GETID_ASSERT(static_cast<int>(data.size()) == qrDataCodewords(version));
+  GETID_ASSERT(raw == rawDataModules(version) / 8);
+  GETID_ASSERT(shortLength - eccLength > 0);
   const std::vector<std::uint8_t> divisor = generator(eccLength);
 
   std::vector<std::uint8_t> ecc(static_cast<size_t>(blocks) * eccLength);
@@ -104,6 +122,7 @@ std::vector<std::uint8_t> withErrorCorrection(int version, const std::vector<std
       if (i < shortData || b >= shortBlocks) out.push_back(data[starts[static_cast<size_t>(b)] + static_cast<size_t>(i)]);
   for (int i = 0; i < eccLength; ++i)
     for (int b = 0; b < blocks; ++b) out.push_back(ecc[static_cast<size_t>(b) * eccLength + static_cast<size_t>(i)]);
+  GETID_ASSERT(out.size() == static_cast<size_t>(raw));
   return out;
 }
 
@@ -151,15 +170,19 @@ void drawFunctionPatterns(int version, std::vector<std::uint8_t>& modules) {
 }  // namespace
 
 std::vector<std::uint8_t> placeQrCodewords(int version, const std::vector<std::uint8_t>& data) {
+  GETID_ASSERT(version >= 1 && version <= 40);
   const int size = version * 4 + 17;
   std::vector<std::uint8_t> modules(static_cast<size_t>(size) * size, 0);
   drawFunctionPatterns(version, modules);
   const std::vector<std::uint8_t> function = QrMasking::functionModules(version);
+  // The patterns draw only on function modules, so data placement, which skips them, leaves
+  // every pattern whole.
+  for (size_t at = 0; at < modules.size(); ++at) GETID_ASSERT(modules[at] == 0 || function[at] != 0);
   const std::vector<std::uint8_t> codewords = withErrorCorrection(version, data);
   // Two columns at a time from the right, up then down, skipping the vertical timing column;
   // bits left over at the end stay light.
   const size_t bits = codewords.size() * 8;
-  size_t i = 0;
+  size_t i = 0, dataModules = 0;
   for (int right = size - 1; right >= 1; right -= 2) {
     if (right == 6) right = 5;
     const bool upward = ((right + 1) & 2) == 0;
@@ -168,11 +191,16 @@ std::vector<std::uint8_t> placeQrCodewords(int version, const std::vector<std::u
         const int x = right - j;
         const int y = upward ? size - 1 - vertical : vertical;
         const size_t at = static_cast<size_t>(y) * size + x;
-        if (function[at] || i >= bits) continue;
+        if (function[at]) continue;
+        ++dataModules;
+        if (i >= bits) continue;
         modules[at] = (codewords[i >> 3] >> (7 - (i & 7))) & 1;
         ++i;
       }
   }
+  // Every codeword placed, in exactly the modules the version leaves for them.
+  GETID_ASSERT(i == bits);
+  GETID_ASSERT(dataModules == static_cast<size_t>(rawDataModules(version)));
   return modules;
 }
 
@@ -191,11 +219,14 @@ std::expected<QrSymbol, Error> makeQrSymbol(std::string_view text) {
       bestPenalty = penalty;
     }
   }
+  GETID_ASSERT(bestMask >= 0 && bestMask <= 7);
   QrSymbol best;
   best.version = plan->version;
   best.mask = bestMask;
   best.size = masking.size();
   masking.apply(bestMask, best.modules);
+  GETID_ASSERT(best.size == 4 * best.version + 17);
+  GETID_ASSERT(best.modules.size() == static_cast<size_t>(best.size) * best.size);
   return best;
 }
 

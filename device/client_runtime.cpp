@@ -3,11 +3,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <thread>
 
-#if GETID_WITH_TLS
-#include <boost/asio/ssl/context.hpp>
-
-#include "tls_trust.h"
-#endif
+#include "tls_module.h"
 
 namespace getid::device {
 
@@ -47,20 +43,10 @@ bool ClientRuntime::runOnCaller(const std::function<void()>& start,
   return true;
 }
 
-boost::asio::ssl::context* ClientRuntime::tlsContext() {
-#if GETID_WITH_TLS
-  if (!tls_) {
-    // Started here, not with the runtime: about 1 ms that a lookup over plain HTTP never needs.
-    initTls();
-    tls_ = std::make_shared<boost::asio::ssl::context>(boost::asio::ssl::context::tls_client);
-    trustSystemCertificates(*tls_);
-    boost::system::error_code ignored;
-    tls_->set_verify_mode(boost::asio::ssl::verify_peer, ignored);
-  }
-  return tls_.get();
-#else
-  return nullptr;
-#endif
+TlsModule* ClientRuntime::tls() {
+  // Not with the runtime: loading OpenSSL and starting it is a cost that a lookup over plain
+  // HTTP never needs.
+  return tlsModule();
 }
 
 }  // namespace getid::device

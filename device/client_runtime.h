@@ -10,11 +10,9 @@
 #include "connection_pool.h"
 #include "proxy_env.h"
 
-namespace boost::asio::ssl {
-class context;
-}
-
 namespace getid::device {
+
+class TlsModule;
 
 class ClientRuntime {
  public:
@@ -25,9 +23,9 @@ class ClientRuntime {
   boost::asio::io_context& io() { return io_; }
   ConnectionPool& pool() { return pool_; }
   const ProxySettings& proxies() const { return proxies_; }
-  // Verifies peers against the system's certificate store (see tls_trust.h); made at the first
-  // https request, which also starts OpenSSL. Null when this build has no TLS.
-  boost::asio::ssl::context* tlsContext();
+  // Verifies peers against the system's certificate store (see tls_trust.h); loaded at the first
+  // https request, which also starts OpenSSL (tls_module.h). Null when this build has no TLS.
+  TlsModule* tls();
 
   // Starts the client's own thread, which from then on carries the event loop for good.
   void startThread();
@@ -42,9 +40,6 @@ class ClientRuntime {
   boost::asio::io_context io_;
   ConnectionPool pool_;
   ProxySettings proxies_;  // a copy: the thread must not read a static that exit() destroys
-  // shared_ptr: its deleter is fixed where the context is made, so a build without TLS never
-  // needs the complete type.
-  std::shared_ptr<boost::asio::ssl::context> tls_;
   std::mutex loop_;  // held by the one thread that runs io_
   std::atomic<bool> threaded_{false};
   std::once_flag threadStarted_;

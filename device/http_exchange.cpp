@@ -30,8 +30,8 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> open(ClientRuntime
                                                                    const Url& url,
                                                                    Deadline& deadline) {
   // Refused before any connection is made: a build without TLS has nothing to offer the server.
-  auto* context = route.tls ? runtime.tlsContext() : nullptr;
-  if (route.tls && !context)
+  TlsModule* const tls = route.tls ? runtime.tls() : nullptr;
+  if (route.tls && !tls)
     co_return std::unexpected(std::string("https is not supported by this build (it has no TLS)"));
   auto dialed = co_await dial(route.host, route.port, deadline);
   if (!dialed) co_return std::unexpected(dialed.error());
@@ -44,15 +44,15 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> open(ClientRuntime
   Deadline::Guard overall(deadline, closeIt);
   Deadline::Guard ownLimit(handshakeLimit, closeIt);
   if (route.tunnel) {
-    if (auto failed = co_await openTunnel(*connection, route.authority); !failed.empty())
-      co_return std::unexpected(failed);
+    if (auto tunnel = co_await openTunnel(*connection, route.authority); !tunnel)
+      co_return std::unexpected(tunnel.error());
   }
   if (!route.tls) co_return connection;
-  auto failed = co_await connection->startTls(*context, url.host);
+  auto started = co_await connection->startTls(*tls, url.host);
   if (handshakeLimit.expired())
     co_return std::unexpected("tls handshake: no answer within " +
                               std::to_string(kHandshakeLimit.count()) + " seconds");
-  if (!failed.empty()) co_return std::unexpected(failed);
+  if (!started) co_return std::unexpected(started.error());
   co_return connection;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <expected>
 #include <string>
 
 #include "transport.h"
@@ -6,7 +7,7 @@
 namespace getid::device {
 
 // Asks the proxy at the other end of `connection` for a tunnel to `authority` (CONNECT), for
-// https through HTTPS_PROXY. Failure: the cause; an empty string means the tunnel is open.
-Task<std::string> openTunnel(Connection& connection, const std::string& authority);
+// https through HTTPS_PROXY. Failure: the cause.
+Task<std::expected<void, std::string>> openTunnel(Connection& connection, const std::string& authority);
 
 }  // namespace getid::device

@@ -4,15 +4,15 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <cstddef>
+#include <expected>
 #include <memory>
 #include <string>
 #include <tuple>
 
-namespace boost::asio::ssl {
-class context;
-}
-
 namespace getid::device {
+
+class TlsModule;
+class TlsStream;
 
 using ErrorCode = boost::system::error_code;
 template <typename T>
@@ -27,9 +27,9 @@ class Connection {
 
   boost::asio::ip::tcp::socket& socket();  // the TCP layer, also under TLS
 
-  // Turns the connected socket into TLS: verifies the peer's chain against `context` and its
-  // name or IP against `host`; SNI only for names. Failure: the cause.
-  Task<std::string> startTls(boost::asio::ssl::context& context, const std::string& host);
+  // Turns the connected socket into TLS: verifies the peer's chain against the system's
+  // certificate store and its name or IP against `host`; SNI only for names. Failure: the cause.
+  Task<std::expected<void, std::string>> startTls(TlsModule& tls, const std::string& host);
 
   Task<std::tuple<ErrorCode, std::size_t>> readSome(boost::asio::mutable_buffer buffer);
   Task<std::tuple<ErrorCode, std::size_t>> write(boost::asio::const_buffer buffer);
@@ -44,9 +44,8 @@ class Connection {
   bool keepAlive = false;  // TCP keep-alive set (see enableKeepAlive)
 
  private:
-  struct Tls;
   boost::asio::ip::tcp::socket socket_;
-  std::unique_ptr<Tls> tls_;
+  std::unique_ptr<TlsStream> tls_;  // over socket_, so destroyed before it
   bool peerClosing_ = false;
 };
 

@@ -154,6 +154,16 @@ TEST(PngWriter, BitDepthIsTheSmallestForThePalette) {
     EXPECT_EQ(chunks[1].data.size(), static_cast<size_t>(3 * c.paletteSize));
     for (const Chunk& chunk : chunks) EXPECT_NE(chunk.type, "tRNS");
     expectDecodesTo(*png, image);
+
+    // Each row twice, as a scaled-up image has them: a repeated row is copied, not packed anew.
+    IndexedImage doubled{image.width, 2 * image.height, image.palette, {}};
+    for (int y = 0; y < image.height; ++y)
+      for (int copy = 0; copy < 2; ++copy)
+        doubled.pixels.insert(doubled.pixels.end(), image.pixels.begin() + y * image.width,
+                              image.pixels.begin() + (y + 1) * image.width);
+    const auto doubledPng = encodePngBytes(doubled);
+    ASSERT_TRUE(doubledPng.has_value()) << doubledPng.error().message;
+    expectDecodesTo(*doubledPng, doubled);
   }
 }
 

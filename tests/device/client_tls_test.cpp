@@ -100,6 +100,50 @@ TEST_F(Tls, HttpsToHttpRedirectSendsNoReferer) {
   EXPECT_FALSE(here[1].field("Referer")) << here[1].raw;
 }
 
+TEST_F(Tls, BodyEndedByTheConnectionEndsAsOverHttp) {
+  // No length and no close_notify: the device drops the connection after the body, whose end
+  // the end of the stream marks. A body cut short then fails for what it holds, as over http,
+  // not for how the stream ended. The same reply comes over https and, from the device's own
+  // /info, over http.
+  const auto files = makeTestCa(certificates_.path(), secureAddress_);
+  TrustedCa trust(certificates_.path() / "ca.pem");
+  FakeDevice device(address_);
+  FakeDevice secure(secureAddress_, 28890, files);
+  struct Case {
+    const char* name;
+    std::string body;
+    std::optional<std::string> nodeId;  // nullopt: the lookup fails
+  };
+  const Case cases[] = {
+      {"whole body", R"({"nodeID":"N7","osInfo":{"oemName":"Y"}})", "N7"},
+      {"body cut short", R"({"nodeID":"N7","osInfo":{"oem)", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reply untilClose =
+        response("HTTP/1.1 200 OK", {{"Content-Type", "application/json"}}, c.body, false);
+    untilClose.then = Reply::Then::Close;
+    secure.setScenario(byPath({{"/info", untilClose}}));
+    std::vector<std::string> failures;  // https first, then http
+    for (const std::string& base : {secureBase_, device.baseUrl()}) {
+      device.setScenario(byPath({{"/api/signin", signinOk()},
+                                 {"/api/node/info", redirectTo(base + "/info")},
+                                 {"/info", untilClose}}));
+      const auto result = getId(address_);
+      if (c.nodeId) {
+        ASSERT_TRUE(result) << base << ": " << messageOf(result);
+        EXPECT_EQ(result->nodeId, *c.nodeId) << base;
+      } else {
+        ASSERT_FALSE(result) << base;
+        failures.push_back(messageOf(result));
+      }
+    }
+    if (!c.nodeId) {
+      EXPECT_EQ(failures.at(0), failures.at(1));
+    }
+  }
+}
+
 TEST_F(Tls, PeerThatTheTrustedCertificatesDoNotVouchForIsRefused) {
   // The trusted certificates are read once per process: one trusted CA, whose certificate names
   // another address, and a stranger CA that names the right one.
