@@ -1,6 +1,6 @@
 // Start-up to the first painted window, and resident memory once started: the getid window
-// against a bare Qt window with one label, both on Qt's headless "offscreen" platform and
-// measured from outside. With --windows-build, also the Windows getid.exe against the same bare
+// against a bare Qt window with as many widgets (bare_window.cpp), both on Qt's headless
+// "offscreen" platform and measured from outside. With --windows-build, also the Windows getid.exe against the same bare
 // window built the same way (--windows-bare), both under wine on the X display of DISPLAY, in
 // the wine prefix --wine-prefix, whose server the caller keeps running.
 //
@@ -163,8 +163,8 @@ int main(int argc, char** argv) {
     std::vector<std::string> command, environment;
   };
   std::vector<Program> programs = {{"startup/getid_window", {build + "/app/getid"}, {}},
-                                   {"startup/bare_qt_label_600x800", {bare, "600", "800"}, {}},
-                                   {"startup/bare_qt_label_own_size", {bare}, {}}};
+                                   {"startup/bare_qt_window_600x800", {bare, "600", "800"}, {}},
+                                   {"startup/bare_qt_window_own_size", {bare}, {}}};
   const std::string windowsBuild = getid::bench::flagValue(argc, argv, "windows-build", "");
   if (!windowsBuild.empty()) {
     const std::string wine = "/usr/lib/wine/wine64";
@@ -174,7 +174,7 @@ int main(int argc, char** argv) {
         argc, argv, "windows-bare", windowsBuild + "/bench/getid-bench-bare-window.exe"));
     programs.push_back({"startup_windows/getid_exe",
                         {wine, std::filesystem::absolute(windowsBuild + "/app/getid.exe")}, environment});
-    programs.push_back({"startup_windows/bare_qt_label_600x800", {wine, windowsBare, "600", "800"}, environment});
+    programs.push_back({"startup_windows/bare_qt_window_600x800", {wine, windowsBare, "600", "800"}, environment});
   }
   for (const auto& [name, command, environment] : programs)
     benchmark::RegisterBenchmark(name.c_str(), startToFirstPaint, command, environment)
@@ -184,16 +184,16 @@ int main(int argc, char** argv) {
 
   getid::bench::RunRecorder recorder;
   getid::bench::runBenchmarks(argc, argv, recorder);
-  getid::bench::printRatio("start-up to first paint (getid / bare Qt label, 600 x 800)",
+  getid::bench::printRatio("start-up to first paint (getid / bare Qt window, 600 x 800)",
                            recorder.seconds("startup/getid_window"),
-                           recorder.seconds("startup/bare_qt_label_600x800"), getid::bench::Unit::Seconds,
-                           getid::bench::atMost(1.15));
-  getid::bench::printRatio("resident memory after start (getid / bare Qt label, 600 x 800)",
+                           recorder.seconds("startup/bare_qt_window_600x800"), getid::bench::Unit::Seconds,
+                           getid::bench::atMost(1.05));
+  getid::bench::printRatio("resident memory after start (getid / bare Qt window, 600 x 800)",
                            recorder.counter("startup/getid_window", "rss_bytes"),
-                           recorder.counter("startup/bare_qt_label_600x800", "rss_bytes"),
-                           getid::bench::Unit::Bytes, getid::bench::atMost(1.15));
-  getid::bench::printRatio("start-up to first paint under wine (getid.exe / bare Qt label, 600 x 800)",
+                           recorder.counter("startup/bare_qt_window_600x800", "rss_bytes"),
+                           getid::bench::Unit::Bytes, getid::bench::atMost(1.05));
+  getid::bench::printRatio("start-up to first paint under wine (getid.exe / bare Qt window, 600 x 800)",
                            recorder.seconds("startup_windows/getid_exe"),
-                           recorder.seconds("startup_windows/bare_qt_label_600x800"),
+                           recorder.seconds("startup_windows/bare_qt_window_600x800"),
                            getid::bench::Unit::Seconds, getid::bench::atMost(1.05));
 }
