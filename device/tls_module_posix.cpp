@@ -12,8 +12,8 @@ namespace {
 
 constexpr const char* kModuleName = "libgetid_tls.so";
 
-// Beside the program first, where an installation puts it; programs in a build tree find it
-// through their run path.
+// Beside the program first, where an installation puts it; programs elsewhere in the build tree
+// take the one the build made.
 void* openModule() {
   std::string program(PATH_MAX, '\0');
   const ssize_t length = readlink("/proc/self/exe", program.data(), program.size());
@@ -22,7 +22,8 @@ void* openModule() {
     const std::string beside = program.substr(0, program.rfind('/') + 1) + kModuleName;
     if (void* handle = dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL)) return handle;
   }
-  return dlopen(kModuleName, RTLD_NOW | RTLD_LOCAL);
+  const std::string built = std::string(GETID_TLS_MODULE_BUILD_DIR) + "/" + kModuleName;
+  return dlopen(built.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 }  // namespace
