@@ -13,6 +13,14 @@ std::vector<std::string> utf8Arguments(int argc, char** argv);
 void useBinaryStandardStreams();
 
 bool standardErrorIsTerminal();
+bool standardOutputIsTerminal();
+
+// While caught, Ctrl-C only marks the process interrupted; the batch then writes out its whole
+// lines and calls endByInterrupt(), which ends the process as Ctrl-C would have (a shell shows 130).
+void catchInterrupt();
+void releaseInterrupt();  // Ctrl-C ends the process at once again
+bool interrupted();
+[[noreturn]] void endByInterrupt();
 
 // A write to a pipe whose reader has gone fails with EPIPE instead of ending the process (POSIX
 // raises SIGPIPE; Windows has none), so the batch can stop in order.

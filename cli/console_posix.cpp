@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include "console.h"
 
@@ -14,6 +15,31 @@ std::vector<std::string> utf8Arguments(int argc, char** argv) {
 void useBinaryStandardStreams() {}
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) != 0; }
+
+bool standardOutputIsTerminal() { return ::isatty(STDOUT_FILENO) != 0; }
+
+namespace {
+volatile std::sig_atomic_t interruptSeen = 0;
+}  // namespace
+
+void catchInterrupt() {
+  struct sigaction action = {};
+  action.sa_handler = [](int) { interruptSeen = 1; };
+  // Restarted: a write cut by the signal goes on rather than failing.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+}
+
+void releaseInterrupt() { ::signal(SIGINT, SIG_DFL); }
+
+bool interrupted() { return interruptSeen != 0; }
+
+void endByInterrupt() {
+  ::signal(SIGINT, SIG_DFL);
+  ::raise(SIGINT);
+  std::abort();  // SIGINT blocked by whoever started us: never return
+}
 
 void reportBrokenPipesAsErrors() { ::signal(SIGPIPE, SIG_IGN); }
 

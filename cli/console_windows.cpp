@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include "console.h"
@@ -29,6 +30,28 @@ void useBinaryStandardStreams() {
 }
 
 bool standardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+
+bool standardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
+
+namespace {
+std::atomic<bool> interruptSeen{false};
+
+// Runs on a thread the console starts; TRUE: handled, the process goes on until the batch ends it.
+BOOL WINAPI markInterrupt(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  interruptSeen = true;
+  return TRUE;
+}
+}  // namespace
+
+void catchInterrupt() { ::SetConsoleCtrlHandler(markInterrupt, TRUE); }
+
+void releaseInterrupt() { ::SetConsoleCtrlHandler(markInterrupt, FALSE); }
+
+bool interrupted() { return interruptSeen; }
+
+// The status the console's own handler ends a process with on Ctrl-C.
+void endByInterrupt() { ::ExitProcess(STATUS_CONTROL_C_EXIT); }
 
 // No SIGPIPE: a write to a closed pipe fails with EPIPE already.
 void reportBrokenPipesAsErrors() {}

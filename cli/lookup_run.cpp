@@ -123,6 +123,7 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
   BatchLimits limits = settings.lookupLimit ? lookupLimits(settings.jobs, *settings.lookupLimit)
                                             : BatchLimits{settings.jobs, std::nullopt, {}};
   limits.stopped = stop;
+  limits.tick = settings.tick;
   runBatch(addresses, limits, lookup, [&](std::size_t index, device::GetIdResult result) {
     const std::size_t inputIndex = inputOfAddress[index];
     finish(inputIndex, finishLookup(inputs[inputIndex], addresses[index], result, settings.saveDir.has_value()));

@@ -27,6 +27,8 @@ struct RunSettings {
   // Asked before each line: once true (its reader is gone), the batch ends there: no more
   // lookups, saves or lines.
   std::function<bool()> stopped;
+  // Run on the calling thread about every kTickInterval while lookups are under way.
+  std::function<void()> tick;
 };
 
 using RunSummary = ResultTally;
@@ -36,6 +38,8 @@ using RunSummary = ResultTally;
 // failure) and, with a save folder, a saved PNG; lines go to `writeLine` in input order, each as
 // soon as all earlier ones are out. Saves happen in that order too, so numbered names follow the
 // input; CSV starts with its header row. `onProgress(tally)` follows every change of the counts.
+// `writeLine` and `onProgress` run one call at a time, on the calling thread or the device
+// client's (see runBatch).
 RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings& settings,
                       const device::LookupStarter& lookup,
                       const std::function<void(const std::string& line)>& writeLine,

@@ -13,6 +13,7 @@
 #include "input_list.h"
 #include "interfaces.h"
 #include "label_sheet.h"
+#include "line_output.h"
 #include "lookup_run.h"
 #include "lookup_time_limit.h"
 #include "node_client.h"
@@ -37,27 +38,14 @@ int usageFailure(const std::string& reason) {
   return kExitUsage;
 }
 
-// Lines go out one by one as the order allows; a failed write must not pass for success. A
-// reader that has gone is no failure of ours, but nothing more can be written.
-class StandardOutput {
- public:
-  void write(std::string_view text) {
-    if (closed_) return;
-    errno = 0;
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      if (errno == EPIPE)
-        closed_ = true;
-      else
-        failed_ = true;
-    }
-  }
-  bool failed() const { return failed_; }
-  bool closed() const { return closed_; }
-
- private:
-  bool failed_ = false;
-  bool closed_ = false;
-};
+// A failed write must not pass for success. A reader that has gone is no failure of ours, but
+// nothing more can be written.
+WriteOutcome writeStandardOutput(std::string_view text) {
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+    return WriteOutcome::Written;
+  return errno == EPIPE ? WriteOutcome::Closed : WriteOutcome::Failed;
+}
 
 int runQr(const CliOptions& options) {
   const auto written = writeQrPng(options.qrText, options.qrOut);
@@ -139,7 +127,8 @@ int runLookupMode(const CliOptions& options) {
   const auto lookup = boundLookup(options);
   if (!lookup) return usageFailure(lookup.error().message);
 
-  StandardOutput out;
+  // Gathered unless a person reads along.
+  LineOutput out(writeStandardOutput, !standardOutputIsTerminal());
   const auto writeError = [](std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
@@ -154,11 +143,20 @@ int runLookupMode(const CliOptions& options) {
   settings.jobs = options.jobs;
   settings.lookupLimit = options.timeout;
   settings.stopped = [&out] { return out.closed(); };
+  // Lines held wait at most a tick; Ctrl-C ends the batch after the whole lines are out.
+  settings.tick = [&out] {
+    if (interrupted()) {
+      out.flushLast();
+      endByInterrupt();
+    }
+    out.flush();
+  };
   std::vector<Label> labels;
   if (options.labels)
     settings.onFound = [&labels](const LookupLine& line) {
       labels.push_back({line.result->nodeId, std::string(trimWhiteSpace(line.input)), line.result->qrText});
     };
+  catchInterrupt();
   const RunSummary summary = runLookups(
       inputs->inputs, settings, *lookup,
       [&](const std::string& line) {
@@ -171,6 +169,9 @@ int runLookupMode(const CliOptions& options) {
         tally = now;
         progress.update(tally);
       });
+  out.flush();
+  releaseInterrupt();
+  if (interrupted()) endByInterrupt();
   progress.clear();
   // Whoever read the lines has stopped reading; the counts of a batch cut short would mislead.
   if (out.closed()) return kExitOutputClosed;

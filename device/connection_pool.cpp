@@ -1,7 +1,6 @@
 #include "connection_pool.h"
 
 #include <algorithm>
-#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include "dialer.h"
@@ -10,18 +9,21 @@
 
 namespace getid::device {
 
+using Clock = std::chrono::steady_clock;
+
 struct ConnectionPool::Idle {
   std::uint64_t id;
   std::shared_ptr<Connection> connection;
-  std::chrono::steady_clock::time_point timeout;
-  std::unique_ptr<boost::asio::steady_timer> timer;  // once watched
+  Clock::time_point since, timeout;
+  std::unique_ptr<boost::asio::steady_timer> timer;  // once settled
 };
 
 ConnectionPool::ConnectionPool(const boost::asio::any_io_executor& executor, PoolLimits limits)
-    : executor_(executor), limits_(limits) {}
+    : executor_(executor), limits_(limits), settling_(executor) {}
 
 ConnectionPool::~ConnectionPool() {
   *self_ = nullptr;
+  settling_.cancel();
   for (auto it = idle_.begin(); it != idle_.end();) it = release(it);
 }
 
@@ -41,21 +43,46 @@ void ConnectionPool::evict(std::uint64_t id) {
   release(it);
 }
 
+void ConnectionPool::armSettling(Clock::time_point at) {
+  settlingArmed_ = true;
+  settling_.expires_at(at);
+  settling_.async_wait([self = self_](const ErrorCode& ec) {
+    if (ec || !*self) return;
+    (*self)->settlingArmed_ = false;
+    (*self)->settleDue();
+  });
+}
+
+void ConnectionPool::settleDue() {
+  const auto now = Clock::now();
+  for (Idle& idle : idle_) {
+    if (idle.timer) continue;
+    // Oldest first: the first one not yet due is the next to be.
+    if (idle.since + kSettleDelay > now) return armSettling(idle.since + kSettleDelay);
+    settle(idle);
+  }
+}
+
+void ConnectionPool::settleNow() {
+  for (Idle& idle : idle_)
+    if (!idle.timer) settle(idle);
+}
+
 // A device that closes an idle connection, or sends on it unasked, makes it useless for the next
-// request: the socket turning readable evicts it, as does the idle timeout. The watch starts
-// once the event loop has turned: a connection taken again within the same step (the sign-in's,
-// for the node information) is then never watched, and each watch costs a system call.
-void ConnectionPool::watch(std::uint64_t id) {
-  const auto it = std::find_if(idle_.begin(), idle_.end(), [id](const Idle& i) { return i.id == id; });
-  if (it == idle_.end() || it->timer) return;
-  it->timer = std::make_unique<boost::asio::steady_timer>(executor_, it->timeout);
-  it->timer->async_wait([this, id](const ErrorCode& ec) {
+// request: the socket turning readable evicts it, as does the idle timeout.
+void ConnectionPool::settle(Idle& idle) {
+  if (!idle.connection->keepAlive) {
+    enableKeepAlive(idle.connection->socket());
+    idle.connection->keepAlive = true;
+  }
+  const auto id = idle.id;
+  idle.timer = std::make_unique<boost::asio::steady_timer>(executor_, idle.timeout);
+  idle.timer->async_wait([this, id](const ErrorCode& ec) {
     if (!ec) evict(id);
   });
-  it->connection->socket().async_wait(boost::asio::ip::tcp::socket::wait_read,
-                                      [this, id](const ErrorCode& ec) {
-                                        if (ec != boost::asio::error::operation_aborted) evict(id);
-                                      });
+  idle.connection->socket().async_wait(boost::asio::ip::tcp::socket::wait_read, [this, id](const ErrorCode& ec) {
+    if (ec != boost::asio::error::operation_aborted) evict(id);
+  });
 }
 
 std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
@@ -67,7 +94,7 @@ std::shared_ptr<Connection> ConnectionPool::take(const std::string& key) {
     auto connection = it->connection;
     // A blocking lookup runs the event loop only while it lasts, so the timer may not have been
     // seen yet.
-    const bool timedOut = it->timeout <= std::chrono::steady_clock::now();
+    const bool timedOut = it->timeout <= Clock::now();
     it = std::make_reverse_iterator(release(std::next(it).base()));
     if (timedOut) {
       connection->close();
@@ -102,16 +129,10 @@ void ConnectionPool::put(std::shared_ptr<Connection> connection) {
     idle_.front().connection->close();
     release(idle_.begin());
   }
-  if (!connection->keepAlive) {
-    enableKeepAlive(connection->socket());
-    connection->keepAlive = true;
-  }
-  const auto id = nextId_++;
-  idle_.push_back(Idle{id, std::move(connection), std::chrono::steady_clock::now() + limits_.idleTimeout, nullptr});
+  const auto now = Clock::now();
+  idle_.push_back(Idle{nextId_++, std::move(connection), now, now + limits_.idleTimeout, nullptr});
   GETID_ASSERT(idle_.size() <= limits_.idleInAll && static_cast<std::size_t>(sameKey) < limits_.idlePerKey);
-  boost::asio::post(executor_, [self = self_, id] {
-    if (*self) (*self)->watch(id);
-  });
+  if (!settlingArmed_) armSettling(now + kSettleDelay);
 }
 
 }  // namespace getid::device

@@ -1,5 +1,6 @@
 #pragma once
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -33,9 +34,20 @@ class ConnectionPool {
   void put(std::shared_ptr<Connection> connection);
   std::size_t idleCount() const { return idle_.size(); }
 
+  // A connection idle for kSettleDelay is settled: TCP keep-alive set, and watched for a close
+  // by the device. One taken again or pushed out before then (the sign-in's, taken for the node
+  // information; a batch passing through more devices than the pool holds) never costs those
+  // four system calls.
+  static constexpr std::chrono::milliseconds kSettleDelay{25};
+  // Settles every idle connection at once: a blocking lookup leaves the event loop before the
+  // delay has passed, and the loop may not turn again for a long time.
+  void settleNow();
+
  private:
   struct Idle;
-  void watch(std::uint64_t id);
+  void armSettling(std::chrono::steady_clock::time_point at);
+  void settleDue();
+  void settle(Idle& idle);
   void evict(std::uint64_t id);
   std::list<Idle>::iterator release(std::list<Idle>::iterator it);
 
@@ -43,7 +55,9 @@ class ConnectionPool {
   PoolLimits limits_;
   std::list<Idle> idle_;  // oldest first
   std::uint64_t nextId_ = 0;
-  // Posted watches reach the pool through this; cleared when the pool goes.
+  boost::asio::steady_timer settling_;  // armed for the oldest unsettled connection
+  bool settlingArmed_ = false;
+  // The settling timer's handler reaches the pool through this; cleared when the pool goes.
   std::shared_ptr<ConnectionPool*> self_ = std::make_shared<ConnectionPool*>(this);
 };
 

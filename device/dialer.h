@@ -19,8 +19,8 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> dial(const std::st
                                                                    Deadline& deadline);
 
 // TCP keep-alive with probes after kKeepAlivePeriod of silence and then every kKeepAlivePeriod.
-// Set when a connection first goes idle in the pool: every exchange has a shorter limit of its
-// own, and a connection the device closes after one reply never needs it.
+// Set when a connection settles idle in the pool (ConnectionPool::kSettleDelay): every exchange
+// has a shorter limit of its own, and a connection the device closes after one reply never needs it.
 void enableKeepAlive(boost::asio::ip::tcp::socket& socket);
 
 }  // namespace getid::device

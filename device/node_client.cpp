@@ -95,6 +95,8 @@ GetIdResult getId(std::string_view address, const GetIdOptions& options) {
       [&] {
         spawnLookup(runtime, std::string(address), options, [&](GetIdResult result) {
           outcome = std::move(result);
+          // The loop stops with this lookup: what it left idle in the pool is settled now.
+          runtime.pool().settleNow();
         });
       },
       [&] { return outcome.has_value(); });

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -172,6 +173,70 @@ TEST(LookupRun, NeverMoreThanJobsInFlight) {
     for (std::size_t i = 0; i < all.size(); ++i)
       EXPECT_EQ(all[i].rfind(inputs[i] + "\tID-" + inputs[i] + "\t", 0), 0u) << all[i];
   }
+}
+
+// The client's thread that brings a result starts the next lookup and writes the lines itself:
+// the calling thread is not woken per result.
+TEST(LookupRun, TheThreadThatFinishesALookupStartsTheNextAndWritesItsLine) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::pair<std::string, std::function<void(GetIdResult)>>> queued;
+  std::vector<std::thread::id> starters;
+  const device::LookupStarter lookup = [&](std::string address, std::function<void(GetIdResult)> done) {
+    std::lock_guard lock(mutex);
+    starters.push_back(std::this_thread::get_id());
+    queued.emplace_back(std::move(address), std::move(done));
+    changed.notify_all();
+  };
+  // One "client thread" answers every lookup, in start order, as the device client would.
+  std::atomic<bool> ending = false;
+  std::thread client([&] {
+    for (;;) {
+      std::unique_lock lock(mutex);
+      changed.wait(lock, [&] { return ending || !queued.empty(); });
+      if (queued.empty()) return;
+      auto [address, done] = std::move(queued.front());
+      queued.pop_front();
+      lock.unlock();
+      done(identity("ID-" + address));
+    }
+  });
+  const auto clientId = client.get_id();
+  std::vector<std::string> inputs;
+  for (int i = 1; i <= 40; ++i) inputs.push_back("10.0.2." + std::to_string(i));
+  std::vector<std::thread::id> writers;
+  std::vector<std::string> lines;
+  runLookups(inputs, settings(4), lookup, [&](const std::string& line) {
+    writers.push_back(std::this_thread::get_id());
+    lines.push_back(line);
+  });
+  {
+    std::lock_guard lock(mutex);
+    ending = true;
+  }
+  changed.notify_all();
+  client.join();
+  ASSERT_EQ(lines.size(), inputs.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(inputs[i] + "\tID-", 0), 0u) << lines[i];
+  ASSERT_EQ(starters.size(), inputs.size());
+  for (std::size_t i = 4; i < starters.size(); ++i) EXPECT_EQ(starters[i], clientId) << "lookup " << i;
+  for (const auto& writer : writers) EXPECT_EQ(writer, clientId);
+}
+
+// A client that answers inside the start call: each answer starts the next lookup, which must
+// not nest one call deeper per address.
+TEST(LookupRun, LookupsThatFinishInsideTheirStartDoNotDeepenTheStack) {
+  const device::LookupStarter lookup = [](std::string address, std::function<void(GetIdResult)> done) {
+    done(identity("ID-" + address));
+  };
+  std::vector<std::string> inputs;
+  for (int i = 0; i < 100'000; ++i)
+    inputs.push_back("10." + std::to_string(i / 62'500) + "." + std::to_string(i / 250 % 250) + "." +
+                     std::to_string(i % 250 + 1));
+  std::size_t lines = 0;
+  const RunSummary summary = runLookups(inputs, settings(16), lookup, [&](const std::string&) { ++lines; });
+  EXPECT_EQ(summary.found, inputs.size());
+  EXPECT_EQ(lines, inputs.size());
 }
 
 TEST(LookupRun, EveryInputGetsTheWindowsMessageOrOutcome) {
