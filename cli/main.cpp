@@ -119,6 +119,31 @@ std::expected<device::LookupStarter, Error> boundLookup(const CliOptions& option
   };
 }
 
+// What the batch does with each lookup, and how it hands on what it writes: lines held wait at
+// most a tick, and Ctrl-C ends the batch after the whole lines are out.
+RunSettings runSettings(const CliOptions& options, LineOutput& out, std::vector<Label>& labels) {
+  RunSettings settings;
+  settings.format = options.format;
+  settings.foundOnly = options.foundOnly;
+  settings.saveDir = options.saveDir;
+  settings.existingPng = options.existingPng;
+  settings.jobs = options.jobs;
+  settings.lookupLimit = options.timeout;
+  settings.stopped = [&out] { return out.closed(); };
+  settings.tick = [&out] {
+    if (interrupted()) {
+      out.flushLast();
+      endByInterrupt();
+    }
+    out.flush();
+  };
+  if (options.labels)
+    settings.onFound = [&labels](const LookupLine& line) {
+      labels.push_back({line.result->nodeId, std::string(trimWhiteSpace(line.input)), line.result->qrText});
+    };
+  return settings;
+}
+
 int runLookupMode(const CliOptions& options) {
   useBinaryStandardStreams();
   reportBrokenPipesAsErrors();
@@ -135,27 +160,8 @@ int runLookupMode(const CliOptions& options) {
   };
   ProgressLine progress(!options.quiet && standardErrorIsTerminal(), writeError);
   ResultTally tally;
-  RunSettings settings;
-  settings.format = options.format;
-  settings.foundOnly = options.foundOnly;
-  settings.saveDir = options.saveDir;
-  settings.existingPng = options.existingPng;
-  settings.jobs = options.jobs;
-  settings.lookupLimit = options.timeout;
-  settings.stopped = [&out] { return out.closed(); };
-  // Lines held wait at most a tick; Ctrl-C ends the batch after the whole lines are out.
-  settings.tick = [&out] {
-    if (interrupted()) {
-      out.flushLast();
-      endByInterrupt();
-    }
-    out.flush();
-  };
   std::vector<Label> labels;
-  if (options.labels)
-    settings.onFound = [&labels](const LookupLine& line) {
-      labels.push_back({line.result->nodeId, std::string(trimWhiteSpace(line.input)), line.result->qrText});
-    };
+  const RunSettings settings = runSettings(options, out, labels);
   catchInterrupt();
   const RunSummary summary = runLookups(
       inputs->inputs, settings, *lookup,
