@@ -34,7 +34,8 @@ bool closeFile(int fd);
 // the hold, released by releaseHold(), or nullopt when the file was removed before the hold was
 // taken (take another name). POSIX: an flock on a duplicate descriptor, which outlives the
 // closing of `fd` until the rename is done. Windows: no hold is needed (-1), as a file that the
-// C runtime has open cannot be removed.
+// C runtime has open cannot be removed. -1 also where the file system has no locks: the write
+// goes on unheld, and a sweep, unable to lock it either, leaves it.
 std::optional<int> holdWhileWriting(int fd);
 void releaseHold(int hold);
 

@@ -60,12 +60,13 @@ std::optional<int> holdWhileWriting(int fd) {
   do {
     rc = ::flock(fd, LOCK_EX);
   } while (rc != 0 && errno == EINTR);
+  // A file system without locks: the write goes on unheld, as a sweep cannot lock it either.
+  if (rc != 0) return -1;
   struct stat status {};
   // Another start may have removed the name between its creation and the lock.
-  if (rc != 0 || ::fstat(fd, &status) != 0 || status.st_nlink == 0) return std::nullopt;
-  const int hold = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (hold < 0) return std::nullopt;
-  return hold;
+  if (::fstat(fd, &status) == 0 && status.st_nlink == 0) return std::nullopt;
+  // Without a duplicate the lock still lasts until the descriptor's close, just before the rename.
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
 }
 
 void releaseHold(int hold) {
