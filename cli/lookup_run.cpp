@@ -7,7 +7,6 @@
 #include "output_format.h"
 #include "console_password.h"
 #include "png_writer.h"
-#include "qr_symbol.h"
 #include "qr_text.h"
 #include "save_target.h"
 
@@ -28,24 +27,14 @@ FinishedLookup failed(std::string input, Error error, LookupKind kind = LookupKi
   return {LookupLine{std::move(input), std::unexpected(std::move(error))}, kind, std::nullopt, std::nullopt};
 }
 
-// The window's outcome. Without a save folder its image would be thrown away: only planning the
-// symbol can fail, so the plan alone decides, at a fraction of the cost of masking and rendering
-// (a fifth of getid-cli's CPU time in a large batch). The message is lookupOutcome's.
-LookupOutcome outcomeFor(std::string_view checkedAddress, const device::DeviceIdentity& info, bool withImage) {
-  if (withImage) return lookupOutcome(checkedAddress, info.oemName, info.nodeId);
-  LookupOutcome outcome{info.nodeId, qrTextFor(info.oemName, info.nodeId), IndexedImage{},
-                        consoleLine(checkedAddress, info.nodeId)};
-  if (const auto plan = planQrSymbol(outcome.qrText); !plan)
-    outcome.image = std::unexpected(Error{"Failed to generate QR code: " + plan.error().message});
-  return outcome;
-}
-
 FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
                             const device::GetIdResult& result, bool withImage) {
   if (!result)
     return failed(std::move(input), Error{failedToGetIdMessage(result.error())},
                   isNoAnswer(result.error()) ? LookupKind::NoAnswer : LookupKind::Failed);
-  LookupOutcome outcome = outcomeFor(checkedAddress, *result, withImage);
+  // Without a save folder the image would be thrown away (rendering it was a fifth of
+  // getid-cli's CPU time in a large batch).
+  LookupOutcome outcome = lookupOutcome(checkedAddress, result->oemName, result->nodeId, withImage);
   if (!outcome.image) return failed(std::move(input), outcome.image.error());
   return {LookupLine{std::move(input), LookupSuccess{outcome.nodeId, result->oemName, outcome.qrText,
                                                      outcome.consoleLine, consoleUrl(checkedAddress),

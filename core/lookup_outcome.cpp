@@ -3,20 +3,30 @@
 #include "qr_text.h"
 
 namespace getid {
+namespace {
+
+std::unexpected<Error> qrFailure(const Error& encoderError) {
+  return std::unexpected(Error{"Failed to generate QR code: " + encoderError.message});
+}
+
+}  // namespace
 
 LookupOutcome lookupOutcome(std::string_view address, std::string_view oemName,
-                            std::string_view nodeId) {
+                            std::string_view nodeId, bool withImage) {
   LookupOutcome outcome;
   outcome.nodeId = std::string(nodeId);
   outcome.qrText = qrTextFor(oemName, nodeId);
-  outcome.image = qrCodeImage(outcome.qrText);
+  if (withImage)
+    outcome.image = qrCodeImage(outcome.qrText);
+  else if (const auto plan = planQrSymbol(outcome.qrText); !plan)
+    outcome.image = qrFailure(plan.error());
   outcome.consoleLine = consoleLine(address, nodeId);
   return outcome;
 }
 
 std::expected<IndexedImage, Error> qrCodeImage(std::string_view qrText) {
   const std::expected<QrSymbol, Error> symbol = makeQrSymbol(qrText);
-  if (!symbol) return std::unexpected(Error{"Failed to generate QR code: " + symbol.error().message});
+  if (!symbol) return qrFailure(symbol.error());
   return renderQrImage(*symbol);
 }
 

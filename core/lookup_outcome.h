@@ -12,13 +12,17 @@ namespace getid {
 struct LookupOutcome {
   std::string nodeId;  // for lastNodeId
   std::string qrText;  // for qrContent and idEntry
-  // The rendered QR image, or the status text "Failed to generate QR code: <reason>".
+  // The rendered QR image (empty when not asked for), or the status text "Failed to generate QR
+  // code: <reason>".
   std::expected<IndexedImage, Error> image;
   std::string consoleLine;  // only meaningful when image has a value
 };
 
+// Without `withImage` the symbol is only planned, which is all that can fail: the same outcome
+// at a fraction of the cost of masking and rendering, for a caller that would throw the image
+// away.
 LookupOutcome lookupOutcome(std::string_view address, std::string_view oemName,
-                            std::string_view nodeId);
+                            std::string_view nodeId, bool withImage = true);
 
 // The image of a QR text as the window shows and saves it, or the status text
 // "Failed to generate QR code: <reason>"; lookupOutcome and getid-cli --qr both come here.

@@ -42,6 +42,12 @@ TEST(LookupOutcome, CarriesTheQrTextItsImageAndTheConsoleLine) {
     ASSERT_TRUE(outcome.image.has_value()) << outcome.image.error().message;
     EXPECT_EQ(outcome.image->width, kQrImageSide);
     EXPECT_EQ(outcome.image->pixels, pixelsFor(c.qrText));
+    // Without the image the rest is the same, and no pixel is drawn.
+    const LookupOutcome planned = lookupOutcome(c.address, c.oemName, c.nodeId, /*withImage=*/false);
+    EXPECT_EQ(planned.qrText, c.qrText);
+    EXPECT_EQ(planned.consoleLine, c.consoleLine);
+    ASSERT_TRUE(planned.image.has_value()) << planned.image.error().message;
+    EXPECT_TRUE(planned.image->pixels.empty());
   }
 }
 
@@ -63,12 +69,14 @@ TEST(LookupOutcome, QrFailureKeepsNodeIdAndQrText) {
        "Failed to generate QR code: length too long to be represented"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const LookupOutcome outcome = lookupOutcome("192.168.1.20", c.oemName, c.nodeId);
-    EXPECT_EQ(outcome.nodeId, c.nodeId);
-    EXPECT_EQ(outcome.qrText, c.qrText);
-    ASSERT_FALSE(outcome.image.has_value());
-    EXPECT_EQ(outcome.image.error().message, c.status);
+    for (const bool withImage : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (withImage ? "" : ", symbol only planned"));
+      const LookupOutcome outcome = lookupOutcome("192.168.1.20", c.oemName, c.nodeId, withImage);
+      EXPECT_EQ(outcome.nodeId, c.nodeId);
+      EXPECT_EQ(outcome.qrText, c.qrText);
+      ASSERT_FALSE(outcome.image.has_value());
+      EXPECT_EQ(outcome.image.error().message, c.status);
+    }
   }
 }
 
