@@ -176,12 +176,15 @@ TEST(LookupRun, NeverMoreThanJobsInFlight) {
 }
 
 // The client's thread that brings a result starts the next lookup and writes the lines itself:
-// the calling thread is not woken per result.
+// the calling thread is not woken per result. The client answers only once the calling thread
+// has gone to wait (its first tick has run): a result that comes while the calling thread is
+// still starting the first lookups is, rightly, reported by it.
 TEST(LookupRun, TheThreadThatFinishesALookupStartsTheNextAndWritesItsLine) {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<std::pair<std::string, std::function<void(GetIdResult)>>> queued;
   std::vector<std::thread::id> starters;
+  bool callerWaits = false;
   const device::LookupStarter lookup = [&](std::string address, std::function<void(GetIdResult)> done) {
     std::lock_guard lock(mutex);
     starters.push_back(std::this_thread::get_id());
@@ -193,7 +196,7 @@ TEST(LookupRun, TheThreadThatFinishesALookupStartsTheNextAndWritesItsLine) {
   std::thread client([&] {
     for (;;) {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return ending || !queued.empty(); });
+      changed.wait(lock, [&] { return ending || (callerWaits && !queued.empty()); });
       if (queued.empty()) return;
       auto [address, done] = std::move(queued.front());
       queued.pop_front();
@@ -206,7 +209,13 @@ TEST(LookupRun, TheThreadThatFinishesALookupStartsTheNextAndWritesItsLine) {
   for (int i = 1; i <= 40; ++i) inputs.push_back("10.0.2." + std::to_string(i));
   std::vector<std::thread::id> writers;
   std::vector<std::string> lines;
-  runLookups(inputs, settings(4), lookup, [&](const std::string& line) {
+  RunSettings withTick = settings(4);
+  withTick.tick = [&] {
+    std::lock_guard lock(mutex);
+    callerWaits = true;
+    changed.notify_all();
+  };
+  runLookups(inputs, withTick, lookup, [&](const std::string& line) {
     writers.push_back(std::this_thread::get_id());
     lines.push_back(line);
   });
