@@ -1,6 +1,7 @@
 // getid-cli: the window's lookups from a terminal, in batches.
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "preferences.h"
 #include "progress.h"
 #include "qr_command.h"
+#include "repeated_addresses.h"
 #include "storage.h"
 
 namespace {
@@ -106,16 +108,21 @@ std::expected<CollectedInputs, int> lookupInputs(const CliOptions& options) {
   return std::move(*inputs);
 }
 
-// The device client with this run's password and time limits bound.
-std::expected<device::LookupStarter, Error> boundLookup(const CliOptions& options) {
+// The device client with this run's password and time limits bound; a lookup keeps its
+// connection only for a later lookup of the same device in this run.
+std::expected<device::LookupStarter, Error> boundLookup(const CliOptions& options,
+                                                        const std::vector<std::string>& inputs) {
   // Read once per run, so every lookup of the batch signs in alike.
   device::GetIdOptions lookupOptions;
   auto password = signinPassword(options.passwordFile, preferencesFile());
   if (!password) return std::unexpected(password.error());
   lookupOptions.password = std::move(*password);
   if (options.timeout) lookupOptions = boundedByLookupLimit(lookupOptions, *options.timeout);
-  return [lookupOptions](std::string address, std::function<void(device::GetIdResult)> done) {
-    device::asyncGetId(std::move(address), lookupOptions, std::move(done));
+  auto repeats = std::make_shared<RepeatedAddresses>(inputs);
+  return [lookupOptions, repeats](std::string address, std::function<void(device::GetIdResult)> done) {
+    device::GetIdOptions options = lookupOptions;
+    options.keepConnection = repeats->comesAgain(address);
+    device::asyncGetId(std::move(address), std::move(options), std::move(done));
   };
 }
 
@@ -149,7 +156,7 @@ int runLookupMode(const CliOptions& options) {
   reportBrokenPipesAsErrors();
   const auto inputs = lookupInputs(options);
   if (!inputs) return inputs.error();
-  const auto lookup = boundLookup(options);
+  const auto lookup = boundLookup(options, inputs->inputs);
   if (!lookup) return usageFailure(lookup.error().message);
 
   // Gathered unless a person reads along.

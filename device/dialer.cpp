@@ -1,10 +1,12 @@
 #include "dialer.h"
 
+#include "socket_connect.h"
+
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <charconv>
+#include <optional>
 #include <vector>
 
 namespace getid::device {
@@ -16,17 +18,22 @@ namespace {
 
 constexpr auto kAsTuple = asio::as_tuple(asio::use_awaitable);
 
-Task<std::expected<std::vector<tcp::endpoint>, std::string>> resolve(const std::string& host,
-                                                                     const std::string& port,
-                                                                     Deadline& deadline) {
-  ErrorCode ec;
-  const auto address = asio::ip::make_address(host, ec);
+// An IP literal needs no resolver: its endpoint is made here, without a coroutine of its own.
+std::expected<std::optional<tcp::endpoint>, std::string> literalEndpoint(const std::string& host,
+                                                                         const std::string& port) {
   unsigned short portNumber = 0;
   const auto [end, bad] = std::from_chars(port.data(), port.data() + port.size(), portNumber);
   if (port.empty() || bad != std::errc{} || end != port.data() + port.size())
-    co_return std::unexpected("invalid port " + port);
-  if (!ec) co_return std::vector{tcp::endpoint(address, portNumber)};
+    return std::unexpected("invalid port " + port);
+  ErrorCode ec;
+  const auto address = asio::ip::make_address(host, ec);
+  if (ec) return std::nullopt;
+  return tcp::endpoint(address, portNumber);
+}
 
+Task<std::expected<std::vector<tcp::endpoint>, std::string>> resolveName(const std::string& host,
+                                                                         const std::string& port,
+                                                                         Deadline& deadline) {
   tcp::resolver resolver(co_await asio::this_coro::executor);
   Deadline::Guard guard(deadline, [&resolver] { resolver.cancel(); });
   auto [error, results] =
@@ -43,15 +50,29 @@ Task<std::expected<std::shared_ptr<Connection>, std::string>> dial(const std::st
                                                                    const std::string& port,
                                                                    Deadline& deadline) {
   const auto executor = co_await asio::this_coro::executor;
-  auto endpoints = co_await resolve(host, port, deadline);
-  if (!endpoints) co_return std::unexpected(endpoints.error());
+  const auto literal = literalEndpoint(host, port);
+  if (!literal) co_return std::unexpected(literal.error());
+  std::vector<tcp::endpoint> endpoints;
+  if (*literal) {
+    endpoints.push_back(**literal);
+  } else {
+    auto resolved = co_await resolveName(host, port, deadline);
+    if (!resolved) co_return std::unexpected(resolved.error());
+    endpoints = std::move(*resolved);
+  }
 
   auto connection = std::make_shared<Connection>(executor);
   Deadline connectLimit(executor, kConnectLimit);
   auto closeIt = [&connection] { connection->close(); };
   Deadline::Guard overall(deadline, closeIt);
   Deadline::Guard ownLimit(connectLimit, closeIt);
-  auto [ec, endpoint] = co_await asio::async_connect(connection->socket(), *endpoints, kAsTuple);
+  ErrorCode ec = asio::error::host_not_found;
+  for (const tcp::endpoint& endpoint : endpoints) {
+    if (connectLimit.expired() || deadline.expired()) break;
+    connection->close();  // the previous address's socket
+    ec = co_await connectSocket(connection->socket(), endpoint);
+    if (!ec) break;
+  }
   if (connectLimit.expired())
     co_return std::unexpected("connect: no answer within " +
                               std::to_string(kConnectLimit.count()) + " seconds");

@@ -1,7 +1,5 @@
 #include "head_reader.h"
 
-#include <array>
-
 #include "response_head.h"
 
 namespace getid::device {
@@ -9,7 +7,6 @@ namespace getid::device {
 Task<std::expected<HeadBytes, HeadFailure>> readHead(Connection& connection, std::string received) {
   std::string buffer = std::move(received);
   std::size_t scanned = 0;
-  std::array<char, 16 * 1024> chunk;
   while (true) {
     if (buffer.size() > scanned) {
       // A head may arrive in many small pieces: look for its blank line only near the new
@@ -25,7 +22,7 @@ Task<std::expected<HeadBytes, HeadFailure>> readHead(Connection& connection, std
       }
       if (buffer.size() > kMaxResponseHead) break;
     }
-    auto [ec, n] = co_await connection.readSome(boost::asio::buffer(chunk));
+    auto [ec, piece] = co_await connection.readPiece();
     if (ec) {
       HeadFailure failure{"", ec, buffer.empty()};
       if (ec == boost::asio::error::eof)
@@ -34,7 +31,7 @@ Task<std::expected<HeadBytes, HeadFailure>> readHead(Connection& connection, std
         failure.cause = "read: " + causeOf(ec);
       co_return std::unexpected(failure);
     }
-    buffer.append(chunk.data(), n);
+    buffer.append(piece);
   }
   co_return std::unexpected(HeadFailure{"response header larger than 10 MiB", {}, false});
 }

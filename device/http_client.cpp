@@ -31,17 +31,16 @@ Task<std::expected<Response, ClientError>> HttpClient::send(Step step, std::stri
   const std::string url = stepUrl(address, step);
   auto parsed = parseUrl(url);
   if (!parsed) co_return failure(url, parsed.error());
-  OutgoingRequest start = first;
-  start.url = std::move(*parsed);
-
-  OutgoingRequest request = start;
+  OutgoingRequest request = first;
+  request.url = std::move(*parsed);
   for (int sent = 1;; ++sent) {
     GETID_ASSERT(sent <= kMaxRequestsPerChain);
-    OutgoingRequest wire = request;
+    // The store's cookies go with this request only: each one of the chain asks the store anew.
+    const std::size_t ownFields = request.fields.size();
     if (auto cookies = jar_.cookieField(request.url); !cookies.empty())
-      wire.fields.emplace_back("Cookie", std::move(cookies));
-
-    auto response = co_await exchange(runtime_, wire, deadline);
+      request.fields.emplace_back("Cookie", std::move(cookies));
+    auto response = co_await exchange(runtime_, request, deadline);
+    request.fields.resize(ownFields);
     if (!response) co_return failure(request.url.text, response.error());
     for (const auto setCookie : response->head().fieldValues("Set-Cookie"))
       jar_.store(request.url, setCookie);
@@ -60,7 +59,7 @@ Task<std::expected<Response, ClientError>> HttpClient::send(Step step, std::stri
       co_return failure(std::string(*location),
                         "stopped after " + std::to_string(kMaxRequestsPerChain) + " redirects");
     co_await drainAndRelease(*response, deadline, runtime_.pool());
-    request = redirectedRequest(start, request, code, std::move(*target));
+    request = redirectedRequest(first, request, code, std::move(*target));
   }
 }
 

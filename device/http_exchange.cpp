@@ -1,7 +1,6 @@
 #include "http_exchange.h"
 
 #include <algorithm>
-#include <array>
 #include <boost/asio/this_coro.hpp>
 
 #include "dialer.h"
@@ -148,7 +147,6 @@ std::expected<std::string_view, std::string> Response::consume(std::string_view 
 Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadline,
                                                                  std::size_t maxBytes) {
   std::string out;
-  std::array<char, 16 * 1024> chunk;
   if (deadline.expired()) co_return std::unexpected(std::string(kDeadlineReadingBody));
   while (out.empty() && !ended_ && maxBytes > 0) {
     if (!pending_.empty()) {
@@ -159,14 +157,14 @@ Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadl
       continue;
     }
     if (!connection_) co_return std::unexpected(std::string("body already released"));
-    std::size_t want = chunk.size();
+    std::size_t want = Connection::kReadPiece;
     if (framing_.kind == BodyFraming::Kind::Length)
       want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, want));
     ErrorCode ec;
-    std::size_t n = 0;
+    std::string_view piece;
     {
       Deadline::Guard guard(deadline, [connection = connection_] { connection->close(); });
-      std::tie(ec, n) = co_await connection_->readSome(asio::buffer(chunk.data(), want));
+      std::tie(ec, piece) = co_await connection_->readPiece(want);
     }
     if (deadline.expired()) co_return std::unexpected(std::string(kDeadlineReadingBody));
     if (ec == asio::error::eof && framing_.kind == BodyFraming::Kind::UntilClose) {
@@ -179,7 +177,7 @@ Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadl
       co_return std::unexpected(ec == asio::error::eof ? std::string("unexpected EOF")
                                                        : "read: " + causeOf(ec));
     }
-    auto rest = consume(std::string_view(chunk.data(), n), out, maxBytes);
+    auto rest = consume(piece, out, maxBytes);
     if (!rest) co_return std::unexpected(rest.error());
     if (!ended_) pending_ = *rest;
   }
@@ -189,14 +187,17 @@ Task<std::expected<std::string, std::string>> Response::readSome(Deadline& deadl
 
 void Response::release(ConnectionPool& pool) {
   if (!connection_) return;
+  if (!ended_ || !reusable_ || !connection_->socket().is_open()) return close();
   auto connection = std::move(connection_);
-  if (ended_ && reusable_ && connection->socket().is_open()) {
-    connection->reused = false;
-    pool.put(std::move(connection));
-  } else {
-    if (ended_ && closeAnnounced_ && !overrun_) connection->markPeerClosing();
-    connection->close();
-  }
+  connection->reused = false;
+  pool.put(std::move(connection));
+}
+
+void Response::close() {
+  if (!connection_) return;
+  auto connection = std::move(connection_);
+  if (ended_ && closeAnnounced_ && !overrun_) connection->markPeerClosing();
+  connection->close();
 }
 
 Task<std::expected<Response, std::string>> exchange(ClientRuntime& runtime,

@@ -45,6 +45,8 @@ class Response {
   // Returns the connection to the pool when the body was read to its end (or was empty) and the
   // device keeps it open; closes it otherwise.
   void release(ConnectionPool& pool);
+  // Closes the connection now, read to its end or not.
+  void close();
 
  private:
   // Takes body bytes from `raw` into `out` (at most `maxBytes`); returns what is left of `raw`.

@@ -45,14 +45,16 @@ Task<LookupResult> lookup(ClientRuntime& runtime, std::string address, std::stri
   Deadline limit(executor, options.nodeInfoLimit);
   auto response = co_await client.send(Step::NodeInfo, address, nodeInfo, limit);
   if (!response) co_return std::unexpected(response.error());
+  // The lookup's last use of the connection.
+  auto finish = [&] { options.keepConnection ? response->release(runtime.pool()) : response->close(); };
   if (response->head().status.code != 200) {
-    response->release(runtime.pool());
+    finish();
     co_return replyFailure(Step::NodeInfo, response->head().status.text);
   }
   auto decoded = co_await readNodeInfo(*response, limit);
   const bool timedOut = limit.expired();
   limit.stop();
-  response->release(runtime.pool());
+  finish();
   if (!decoded) {
     // A read cut short by the bound reports it in the time-out form; a value that was complete
     // when the bound passed still counts.

@@ -24,6 +24,10 @@ struct GetIdOptions {
   std::optional<std::string> password;
   std::chrono::milliseconds signinLimit{2000};    // the whole sign-in chain
   std::chrono::milliseconds nodeInfoLimit{10000}; // the node-information exchange
+  // Whether the connection stays in the pool for a later lookup of the same device. A batch that
+  // looks each device up once closes it at the end instead, sparing the keep-alive set-up, the
+  // idle watch and a descriptor held until the pool pushes it out.
+  bool keepConnection = true;
 };
 
 // Blocks until the exchange has ended. `address` is a checked private address, used unchanged.

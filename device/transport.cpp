@@ -5,9 +5,12 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <string_view>
+#include <tuple>
 
 #include "ascii.h"
+#include "socket_connect.h"
 #include "socket_error_text.h"
 #include "tls_module.h"
 
@@ -40,11 +43,19 @@ Task<std::expected<void, std::string>> Connection::startTls(TlsModule& tls, cons
   co_return std::expected<void, std::string>();
 }
 
-Task<std::tuple<ErrorCode, std::size_t>> Connection::readSome(asio::mutable_buffer buffer) {
-  if (!tls_) co_return co_await socket_.async_read_some(buffer, kAsTuple);
-  auto [ec, n] = co_await asio::async_initiate<decltype(kAsTuple), void(ErrorCode, std::size_t)>(
-      [&](auto handler) { tls_->readSome(buffer, std::move(handler)); }, kAsTuple);
-  co_return std::tuple{fromTlsModule(ec), n};
+Task<std::tuple<ErrorCode, std::string_view>> Connection::readPiece(std::size_t limit) {
+  if (!readBuffer_) readBuffer_.reset(new char[kReadPiece]);
+  const asio::mutable_buffer buffer(readBuffer_.get(), std::min(limit, kReadPiece));
+  ErrorCode ec;
+  std::size_t n = 0;
+  if (!tls_) {
+    std::tie(ec, n) = co_await socket_.async_read_some(buffer, kAsTuple);
+  } else {
+    std::tie(ec, n) = co_await asio::async_initiate<decltype(kAsTuple), void(ErrorCode, std::size_t)>(
+        [&](auto handler) { tls_->readSome(buffer, std::move(handler)); }, kAsTuple);
+    ec = fromTlsModule(ec);
+  }
+  co_return std::tuple{ec, std::string_view(readBuffer_.get(), n)};
 }
 
 Task<std::tuple<ErrorCode, std::size_t>> Connection::write(asio::const_buffer buffer) {
@@ -56,7 +67,8 @@ Task<std::tuple<ErrorCode, std::size_t>> Connection::write(asio::const_buffer bu
 
 void Connection::close() {
   ErrorCode ignored;
-  if (!peerClosing_) socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  // Without children holding a copy of the socket, the close alone sends the device its FIN.
+  if (kSocketsInheritable && !peerClosing_) socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
   socket().close(ignored);
 }
 

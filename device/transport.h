@@ -7,6 +7,7 @@
 #include <expected>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 namespace getid::device {
@@ -31,12 +32,16 @@ class Connection {
   // certificate store and its name or IP against `host`; SNI only for names. Failure: the cause.
   Task<std::expected<void, std::string>> startTls(TlsModule& tls, const std::string& host);
 
-  Task<std::tuple<ErrorCode, std::size_t>> readSome(boost::asio::mutable_buffer buffer);
+  // Reads what has arrived, at most `limit` bytes and kReadPiece, into the connection's own
+  // buffer: the bytes stay valid until the next read. No 16 KiB array in each reader's frame.
+  static constexpr std::size_t kReadPiece = 16 * 1024;
+  Task<std::tuple<ErrorCode, std::string_view>> readPiece(std::size_t limit = kReadPiece);
   Task<std::tuple<ErrorCode, std::size_t>> write(boost::asio::const_buffer buffer);
   void close();
 
-  // Skips the shutdown before the close, which has nothing left to say: the device has closed
-  // its side or said it would, and everything it sent has been read.
+  // Skips the shutdown before the close (where sockets are inheritable, kSocketsInheritable),
+  // which has nothing left to say: the device has closed its side or said it would, and
+  // everything it sent has been read.
   void markPeerClosing() { peerClosing_ = true; }
 
   std::string poolKey;     // which requests may reuse it (see ConnectionPool)
@@ -46,6 +51,7 @@ class Connection {
  private:
   boost::asio::ip::tcp::socket socket_;
   std::unique_ptr<TlsStream> tls_;  // over socket_, so destroyed before it
+  std::unique_ptr<char[]> readBuffer_;  // kReadPiece bytes, from the first read on
   bool peerClosing_ = false;
 };
 

@@ -273,6 +273,57 @@ TEST_F(CliEndToEnd, LookupsShareTheConnectionPoolButNotTheCookies) {
   EXPECT_NE(sessions[1], sessions[2]);
 }
 
+// The states of the client's side of its TCP connections to address:28889, from the namespace's
+// /proc/net/tcp: 1 established, 4 and 5 closing, 6 time-wait.
+std::vector<unsigned> clientConnectionStates(const std::string& address) {
+  unsigned a = 0, b = 0, c = 0, d = 0;
+  std::sscanf(address.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
+  char remote[32];
+  std::snprintf(remote, sizeof remote, "%02X%02X%02X%02X:%04X", d, c, b, a, 28889);
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);
+  std::vector<unsigned> states;
+  while (std::getline(table, line)) {
+    char local[64], rem[64];
+    unsigned state = 0;
+    if (std::sscanf(line.c_str(), "%*d: %63s %63s %x", local, rem, &state) == 3 && rem == std::string(remote))
+      states.push_back(state);
+  }
+  return states;
+}
+
+TEST_F(CliEndToEnd, ALookupClosesItsConnectionUnlessTheBatchMeetsTheDeviceAgain) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool firstOpenDuringSecond;
+  };
+  const Case cases[] = {
+      {"each device once", {"--jobs", "1", "10.200.12.1", "10.200.12.2"}, false},
+      {"the first device again at the end", {"--jobs", "1", "10.200.12.1", "10.200.12.2", "10.200.12.1"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDevice first("10.200.12.1");
+    first.setScenario(tools::standardDevice("FIRST-1", "X"));
+    FakeDevice second("10.200.12.2");
+    auto seen = std::make_shared<std::vector<unsigned>>();
+    // Read while the second lookup runs: the first has ended, the batch has not.
+    second.setScenario([seen, inner = tools::standardDevice("SECOND-1", "X")](const tools::RecordedRequest& request) {
+      if (request.target == "/api/signin") *seen = clientConnectionStates("10.200.12.1");
+      return inner(request);
+    });
+
+    const CliRun run = cli(c.args);
+
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(first.connectionsAccepted(), 1u);
+    ASSERT_FALSE(seen->empty()) << "the first device's connection is in the table, open or closing";
+    EXPECT_EQ(std::count(seen->begin(), seen->end(), 1u) == 1, c.firstOpenDuringSecond);
+  }
+}
+
 TEST_F(CliEndToEnd, FailuresAreLinesOfTheirOwnAndExitOne) {
   const auto good = device("10.200.2.1", "GOOD-000001");
   FakeDevice mute("10.200.2.2");

@@ -1,6 +1,8 @@
 // Persistent connections: when one is kept, reused, retried or closed; concurrent lookups that
 // share the pool but not their cookies; keep-alive; a process that ends mid-lookup.
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "client_runtime.h"
 #include "client_test_helpers.h"
 
 namespace getid::test {
@@ -74,6 +77,22 @@ TEST_F(Connections, LaterLookupReusesThePooledConnection) {
 
   EXPECT_EQ(device.connectionsAccepted(), 1u);
   EXPECT_EQ(device.requests().size(), 4u);
+}
+
+TEST_F(Connections, ALookupThatKeepsNoConnectionClosesItAtItsEnd) {
+  FakeDevice device(address_);
+  device.setScenario(tools::standardDevice("N1", "X"));
+  device::GetIdOptions once;
+  once.keepConnection = false;
+
+  ASSERT_TRUE(getId(address_, once));
+
+  EXPECT_EQ(device::ClientRuntime::instance().pool().idleCount(), 0u);
+  ASSERT_TRUE(getId(address_));
+  EXPECT_EQ(device.connectionsAccepted(), 2u);
+  const auto requests = device.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[1].connection, requests[0].connection) << "within the lookup, the sign-in's is reused";
 }
 
 TEST_F(Connections, IdleConnectionClosedByTheDeviceIsNotUsed) {
@@ -274,6 +293,28 @@ TEST_F(Connections, OpenConnectionsProbeWithKeepAliveEveryThirtySeconds) {
   EXPECT_EQ(timers[0].first, 2) << "keep-alive timer armed";
   EXPECT_GT(timers[0].second, 25 * 100);
   EXPECT_LE(timers[0].second, 30 * 100);
+}
+
+// A child process (the window starts a browser) must not inherit a connection: its copy would
+// keep the connection open after the client has closed it.
+TEST_F(Connections, ConnectionsAreClosedOnExec) {
+  FakeDevice device(address_);
+  ASSERT_TRUE(getId(address_));
+  ASSERT_EQ(device::ClientRuntime::instance().pool().idleCount(), 1u);
+
+  int toDevice = 0;
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_in peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
+        ntohs(peer.sin_port) != 28889)
+      continue;
+    char text[INET_ADDRSTRLEN];
+    if (address_ != inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text)) continue;
+    ++toDevice;
+    EXPECT_TRUE(fcntl(fd, F_GETFD) & FD_CLOEXEC) << "descriptor " << fd;
+  }
+  EXPECT_EQ(toDevice, 1);
 }
 
 TEST_F(Connections, ProcessEndingMidLookupDoesNotWait) {
