@@ -11,12 +11,14 @@ namespace {
 
 std::string byteEscape(std::uint8_t byte) { return {'\\', 'x', lowerHexDigit(byte >> 4), lowerHexDigit(byte)}; }
 
-}  // namespace
-
-std::string escapeTextField(std::string_view field) {
-  std::string out;
-  out.reserve(field.size());
+void appendEscapedTextField(std::string& out, std::string_view field) {
   for (std::size_t i = 0; i < field.size();) {
+    // Printable ASCII other than the backslash stands for itself: copied a run at a time.
+    std::size_t plain = i;
+    while (plain < field.size() && field[plain] >= 0x20 && field[plain] < 0x7F && field[plain] != '\\') ++plain;
+    out.append(field.substr(i, plain - i));
+    if (plain == field.size()) break;
+    i = plain;
     const auto c = static_cast<std::uint8_t>(field[i]);
     const std::size_t length = utf8CharLength(field.substr(i));
     if (length == 0) {
@@ -34,14 +36,18 @@ std::string escapeTextField(std::string_view field) {
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      default:
-        if (isAsciiControl(static_cast<char>(c)))
-          out += byteEscape(c);
-        else
-          out += static_cast<char>(c);
+      default: out += byteEscape(c);  // the other controls and DEL
     }
     ++i;
   }
+}
+
+}  // namespace
+
+std::string escapeTextField(std::string_view field) {
+  std::string out;
+  out.reserve(field.size());
+  appendEscapedTextField(out, field);
   return out;
 }
 
@@ -52,17 +58,23 @@ std::string jsonString(std::string_view text) {
 }
 
 std::string formatTextLine(const LookupLine& line) {
-  std::string out = escapeTextField(line.input);
+  std::string out;
+  out.reserve(256);
+  const auto field = [&out](std::string_view text) {
+    out += '\t';
+    appendEscapedTextField(out, text);
+  };
+  appendEscapedTextField(out, line.input);
   if (!line.result) {
-    out += '\t' + escapeTextField(line.result.error().message);
+    field(line.result.error().message);
   } else {
     const LookupSuccess& s = *line.result;
-    out += '\t' + escapeTextField(s.nodeId);
-    out += '\t' + escapeTextField(s.qrText);
-    out += '\t' + escapeTextField(s.consoleLine);
-    if (s.pngPath) out += '\t' + escapeTextField(*s.pngPath);
+    field(s.nodeId);
+    field(s.qrText);
+    field(s.consoleLine);
+    if (s.pngPath) field(*s.pngPath);
     if (s.pngKept) out += "\texisting file kept";
-    if (s.saveError) out += '\t' + escapeTextField(*s.saveError);
+    if (s.saveError) field(*s.saveError);
   }
   out += '\n';
   return out;

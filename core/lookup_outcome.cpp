@@ -18,6 +18,8 @@ LookupOutcome lookupOutcome(std::string_view address, std::string_view oemName,
   outcome.qrText = qrTextFor(oemName, nodeId);
   if (withImage)
     outcome.image = qrCodeImage(outcome.qrText);
+  else if (qrTextFitsAsBytes(outcome.qrText))
+    ;  // a code can be made
   else if (const auto plan = planQrSymbol(outcome.qrText); !plan)
     outcome.image = qrFailure(plan.error());
   outcome.consoleLine = consoleLine(address, nodeId);

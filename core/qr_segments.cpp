@@ -167,6 +167,12 @@ int qrDataCodewords(int version) {
   return kDataCodewordsM.at(static_cast<size_t>(version - 1));
 }
 
+bool qrTextFitsAsBytes(std::string_view text) {
+  const VersionRange& largest = kRanges.back();
+  return !text.empty() && 4 + largest.byteWidth + 8 * static_cast<long>(text.size()) <=
+                              qrDataCodewords(largest.last) * 8L;
+}
+
 std::expected<QrPlan, Error> planQrSymbol(std::string_view text) {
   if (text.empty()) return std::unexpected(Error{"no data to encode"});
   bool lastRangeFailed = false;

@@ -26,6 +26,11 @@ struct QrPlan {
 // Errors: "no data to encode", "content too long to encode", "length too long to be represented".
 std::expected<QrPlan, Error> planQrSymbol(std::string_view text);
 
+// Whether the text, not empty, fits the largest symbol as one byte segment (at most 2,331
+// bytes). planQrSymbol then succeeds, since its segments never take more bits than that: a check
+// that a code can be made needs no plan for such a text.
+bool qrTextFitsAsBytes(std::string_view text);
+
 // A finished symbol without quiet zone: size × size modules, row-major, 1 = dark.
 struct QrSymbol {
   int version = 0;

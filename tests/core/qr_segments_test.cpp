@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <qrcodegen/qrcodegen.hpp>
 
+#include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,6 +126,27 @@ TEST(QrPlan, ErrorsAtTheLimits) {
       ASSERT_TRUE(plan.has_value()) << plan.error().message;
       EXPECT_EQ(plan->version, c.version);
     }
+  }
+}
+
+// The check without a plan must never pass a text that has none: mixed texts at the limit,
+// where switching modes costs most, still have a plan.
+TEST(QrPlan, ATextThatFitsAsBytesAlwaysHasAPlan) {
+  EXPECT_FALSE(qrTextFitsAsBytes(""));
+  EXPECT_TRUE(qrTextFitsAsBytes("a"));
+  EXPECT_TRUE(qrTextFitsAsBytes(std::string(2331, 'a')));
+  EXPECT_FALSE(qrTextFitsAsBytes(std::string(2332, '1'))) << "digits beyond it are planned";
+
+  const std::string pieces[] = {"1", "12", "123", "A", "AB", "a", "\xff", " ", "1A", "A1a"};
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const std::size_t length = round % 3 == 0 ? 2331 : 1 + random() % 2331;
+    while (text.size() < length) text += pieces[random() % std::size(pieces)];
+    text.resize(length);
+    ASSERT_TRUE(qrTextFitsAsBytes(text));
+    const auto plan = planQrSymbol(text);
+    ASSERT_TRUE(plan.has_value()) << "length " << length << ": " << plan.error().message;
   }
 }
 
