@@ -36,9 +36,10 @@ FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
   // getid-cli's CPU time in a large batch).
   LookupOutcome outcome = lookupOutcome(checkedAddress, result->oemName, result->nodeId, withImage);
   if (!outcome.image) return failed(std::move(input), outcome.image.error());
-  return {LookupLine{std::move(input), LookupSuccess{outcome.nodeId, result->oemName, outcome.qrText,
-                                                     outcome.consoleLine, consoleUrl(checkedAddress),
-                                                     std::string(consolePassword(outcome.nodeId)),
+  std::string password(consolePassword(outcome.nodeId));  // before the ID moves on
+  return {LookupLine{std::move(input), LookupSuccess{std::move(outcome.nodeId), result->oemName,
+                                                     std::move(outcome.qrText), std::move(outcome.consoleLine),
+                                                     consoleUrl(checkedAddress), std::move(password),
                                                      std::nullopt, std::nullopt}},
           LookupKind::Found, std::move(*outcome.image), std::nullopt};
 }

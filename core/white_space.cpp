@@ -25,13 +25,19 @@ constexpr std::array<std::string_view, 25> kWhiteSpace = {
 // Byte length of the white-space character that `text` starts (or ends) with; 0 when none.
 // Matching whole encodings at the end is safe: a UTF-8 lead byte never doubles as a
 // continuation byte, so a match there is always a complete character.
+// Printable ASCII other than the space begins and ends no white-space character: the common case
+// needs no look at the table.
+bool isVisibleAscii(char c) { return c > ' ' && c < 0x7F; }
+
 std::size_t leadingWhiteSpace(std::string_view text) {
+  if (text.empty() || isVisibleAscii(text.front())) return 0;
   for (std::string_view ws : kWhiteSpace)
     if (text.starts_with(ws)) return ws.size();
   return 0;
 }
 
 std::size_t trailingWhiteSpace(std::string_view text) {
+  if (text.empty() || isVisibleAscii(text.back())) return 0;
   for (std::string_view ws : kWhiteSpace)
     if (text.ends_with(ws)) return ws.size();
   return 0;

@@ -28,9 +28,8 @@ Task<std::expected<Response, ClientError>> HttpClient::send(Step step, std::stri
   auto failure = [step](std::string url, std::string detail) {
     return std::unexpected(ClientError{step, ClientError::Kind::Exchange, std::move(url), std::move(detail)});
   };
-  const std::string url = stepUrl(address, step);
-  auto parsed = parseUrl(url);
-  if (!parsed) co_return failure(url, parsed.error());
+  auto parsed = stepTarget(address, step);
+  if (!parsed) co_return failure(stepUrl(address, step), parsed.error());
   OutgoingRequest request = first;
   request.url = std::move(*parsed);
   for (int sent = 1;; ++sent) {

@@ -65,6 +65,7 @@ std::expected<ResponseHead, std::string> parseResponseHead(std::string_view head
     return line;
   };
   ResponseHead result;
+  result.fields.reserve(8);  // a device's replies carry a handful
   auto status = parseStatusLine(nextLine());
   if (!status) return std::unexpected(status.error());
   result.status = std::move(*status);
