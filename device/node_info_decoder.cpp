@@ -1,7 +1,9 @@
 #include "node_info_decoder.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ascii.h"
@@ -41,6 +43,47 @@ constexpr auto kStringStop = [] {
   stop['"'] = stop['\\'] = true;
   return stop;
 }();
+
+// String runs are scanned a word at a time: eight bytes tested with a few integer operations
+// (no SIMD intrinsics, so the code stays the same on every target). Byte order decides which
+// bit marks the first byte of the word.
+static_assert(std::endian::native == std::endian::little);
+
+constexpr std::uint64_t kEachByte = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+std::uint64_t loadWord(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The high bit of each byte below `limit` (<= 0x80). A borrow can mark bytes after the first
+// marked one, never before it, so the lowest mark is exact; that is all the callers use.
+std::uint64_t bytesBelow(std::uint64_t word, unsigned char limit) {
+  return (word - kEachByte * limit) & ~word & kHighBits;
+}
+
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char c) {
+  return bytesBelow(word ^ (kEachByte * c), 1);
+}
+
+// Marks the bytes of `word` that kStringStop holds, and with `nonAscii` those >= 0x80 too.
+std::uint64_t stringStops(std::uint64_t word, bool nonAscii) {
+  const std::uint64_t stops = bytesEqual(word, '"') | bytesEqual(word, '\\') | bytesBelow(word, 0x20);
+  return nonAscii ? stops | (word & kHighBits) : stops;
+}
+
+// The end of the run of bytes from p[i] that are neither string stops nor, with `nonAscii`,
+// bytes >= 0x80.
+std::size_t plainRunEnd(const unsigned char* p, std::size_t i, std::size_t n, bool nonAscii) {
+  for (; n - i >= sizeof(std::uint64_t); i += sizeof(std::uint64_t)) {
+    if (const std::uint64_t stops = stringStops(loadWord(p + i), nonAscii))
+      return i + static_cast<std::size_t>(std::countr_zero(stops)) / 8;
+  }
+  while (i < n && !kStringStop[p[i]] && !(nonAscii && p[i] >= 0x80)) ++i;
+  return i;
+}
 
 // Whether a member name equals `lowerAscii` under Unicode simple case folding, as far as our
 // names need it: ASCII letters fold to lower case; U+017F LONG S folds to 's' and U+212A KELVIN
@@ -116,12 +159,13 @@ struct NodeInfoDecoder::Scanner {
                                 : state == State::Failed ? Status::Failed : Status::NeedMore;
   }
 
-  void fail(std::string message) {
+  // The failure paths build strings; kept out of line, they leave the byte loops lean.
+  [[gnu::cold]] void fail(std::string message) {
     error = std::move(message);
     state = State::Failed;
   }
 
-  void syntaxError(unsigned char c, std::string_view context) {
+  [[gnu::cold]] void syntaxError(unsigned char c, std::string_view context) {
     fail("invalid character " + quoteChar(c) + " " + std::string(context));
   }
 
@@ -130,7 +174,7 @@ struct NodeInfoDecoder::Scanner {
     if (slot != Slot::Skip && typeError.empty()) noteWrongKind(kind);
   }
 
-  void noteWrongKind(std::string_view kind) {
+  [[gnu::cold]] void noteWrongKind(std::string_view kind) {
     GETID_ASSERT(slot != Slot::Skip);  // a skipped value has no type to miss
     // By Slot: Root, NodeId, OsInfo, OemName.
     static constexpr std::string_view kInto[] = {
@@ -140,12 +184,14 @@ struct NodeInfoDecoder::Scanner {
   }
 
   bool push(Frame frame) {
-    if (frames.size() >= kMaxDepth) {
-      fail("exceeded max depth");
-      return false;
-    }
+    if (frames.size() >= kMaxDepth) return tooDeep();
     frames.push_back(frame);
     return true;
+  }
+
+  [[gnu::cold]] bool tooDeep() {
+    fail("exceeded max depth");
+    return false;
   }
 
   // A value has ended: the top-level one completes the decoding.
@@ -162,7 +208,14 @@ struct NodeInfoDecoder::Scanner {
     state = State::Done;
   }
 
+  // Strings, the most common values by far, begin without the switch of the other kinds (and
+  // without the register saves it needs, hence that is kept out of line).
   void beginValue(unsigned char c) {
+    if (c == '"') beginString(false);
+    else beginOtherValue(c);
+  }
+
+  [[gnu::noinline]] void beginOtherValue(unsigned char c) {
     switch (c) {
       case '{': {
         Frame frame = Frame::Object;
@@ -178,9 +231,6 @@ struct NodeInfoDecoder::Scanner {
           slot = Slot::Skip;
           state = State::BeginValueOrEmpty;
         }
-        return;
-      case '"':
-        beginString(false);
         return;
       case '-':
         wrongKind("number");
@@ -323,18 +373,14 @@ struct NodeInfoDecoder::Scanner {
   // Consumes a run of plain string bytes from p[i]; stops at a quote, a backslash, a control
   // character or the end of the chunk.
   std::size_t stringRun(const unsigned char* p, std::size_t i, std::size_t n) {
-    if (!capture) {
-      while (i < n && !kStringStop[p[i]]) ++i;
-      return i;
-    }
+    if (!capture) return plainRunEnd(p, i, n, false);  // skipped: nothing to validate
     while (i < n) {
       const unsigned char c = p[i];
       if (c == '"' || c == '\\' || c < 0x20) break;
       if (c < 0x80) {
         flushUtf8();
         flushPendingHigh();
-        std::size_t end = i + 1;
-        while (end < n && p[end] < 0x80 && !kStringStop[p[end]]) ++end;
+        const std::size_t end = plainRunEnd(p, i + 1, n, true);
         capture->append(reinterpret_cast<const char*>(p + i), end - i);
         i = end;
       } else {
@@ -444,54 +490,80 @@ struct NodeInfoDecoder::Scanner {
     }
   }
 
-  // After a value inside a container: a separator, or the container's end.
+  // After a value, when one has just ended or at a turn of feed's loop: the separators and
+  // container ends that follow, up to the next element or key. Called as each value ends, so
+  // the bytes after it need no turn of the loop of their own.
   std::size_t afterValue(const unsigned char* p, std::size_t i, std::size_t n) {
-    const unsigned char c = p[i++];
-    if (isSpace(c)) return i;
-    const bool inArray = frames.back() == Frame::Array;
-    if (c == ',') {
-      // The next element or key most often follows at once: begun here, it skips a turn
-      // of the loop (as do the key's ':' and the value's first byte in stringBytes).
-      if (inArray) {
-        slot = Slot::Skip;
-        state = State::BeginValue;
-        if (i < n && !isSpace(p[i])) beginValue(p[i++]);
-      } else {
-        state = State::BeginKey;
-        if (i < n && p[i] == '"') {
-          ++i;
-          beginString(true);
-        }
+    while (i < n && state == State::AfterValue) {
+      const unsigned char c = p[i++];
+      if (isSpace(c)) continue;
+      const bool inArray = frames.back() == Frame::Array;
+      if (c == ',') return afterComma(inArray, p, i, n);
+      if (c != (inArray ? ']' : '}')) {
+        syntaxError(c, inArray ? "after array element" : "after object key:value pair");
+        return i;
       }
-    } else if (c == (inArray ? ']' : '}')) {
       closeContainer();
-    } else {
-      syntaxError(c, inArray ? "after array element" : "after object key:value pair");
     }
     return i;
   }
 
-  // Inside a string: plain bytes up to its end or an escape.
-  std::size_t stringBytes(const unsigned char* p, std::size_t i, std::size_t n) {
-    i = stringRun(p, i, n);
-    if (i == n) return i;
-    if (p[i] == '"') {
-      endString();
-      ++i;
-      if (state == State::AfterKey && i < n && p[i] == ':') {
-        ++i;
-        state = State::BeginValue;
-        if (i < n && !isSpace(p[i])) beginValue(p[i++]);
-      }
-      return i;
-    }
-    if (p[i] == '\\') {
-      if (capture) flushUtf8();
-      state = State::StringEscape;
+  // The next element or key most often follows a ',' at once: begun here, it skips a turn of
+  // the loop (as do the key's ':' and the value's first byte in afterString).
+  std::size_t afterComma(bool inArray, const unsigned char* p, std::size_t i, std::size_t n) {
+    if (inArray) {
+      slot = Slot::Skip;
+      state = State::BeginValue;
+      if (i < n && !isSpace(p[i])) beginValue(p[i++]);
     } else {
-      syntaxError(p[i], "in string literal");
+      state = State::BeginKey;
+      if (i < n && p[i] == '"') {
+        ++i;
+        beginString(true);
+      }
     }
-    return i + 1;
+    return i;
+  }
+
+  // Inside a string: plain runs and escapes up to its end and what follows it. Strings follow
+  // each other (key, value, next key) without another value between them, so this goes on
+  // while the state stays String: a member of string values takes one turn of feed's loop.
+  std::size_t stringBytes(const unsigned char* p, std::size_t i, std::size_t n) {
+    while (i < n && state == State::String) {
+      i = stringRun(p, i, n);
+      if (i == n) return i;
+      const unsigned char c = p[i++];
+      if (c == '"') {
+        i = afterString(p, i, n);
+      } else if (c == '\\') {
+        if (capture) flushUtf8();
+        state = State::StringEscape;
+        i = escapeBytes(p, i, n);
+      } else {
+        syntaxError(c, "in string literal");
+      }
+    }
+    return i;
+  }
+
+  // After a string's closing quote: a key's ':' and the value's first byte, or what follows a
+  // value.
+  std::size_t afterString(const unsigned char* p, std::size_t i, std::size_t n) {
+    endString();
+    if (state != State::AfterKey) return afterValue(p, i, n);
+    if (i < n && p[i] == ':') {
+      ++i;
+      state = State::BeginValue;
+      if (i < n && !isSpace(p[i])) beginValue(p[i++]);
+    }
+    return i;
+  }
+
+  // After a backslash: the escape, with the four digits of a \u as far as the chunk holds them.
+  std::size_t escapeBytes(const unsigned char* p, std::size_t i, std::size_t n) {
+    if (i < n && state == State::StringEscape) escape(p[i++]);
+    while (i < n && state == State::StringHex) hexByte(p[i++]);
+    return i;
   }
 
   // One of the four hex digits of a \u escape.
@@ -508,6 +580,18 @@ struct NodeInfoDecoder::Scanner {
     }
   }
 
+  // The rest of a literal, then what follows it. A literal the chunk holds whole is matched at
+  // once; otherwise byte by byte, which also finds the byte a message names.
+  std::size_t literalBytes(const unsigned char* p, std::size_t i, std::size_t n) {
+    const std::string_view rest = literal.substr(literalPos);
+    if (n - i >= rest.size() && std::memcmp(p + i, rest.data(), rest.size()) == 0) {
+      endValue();
+      return afterValue(p, i + rest.size(), n);
+    }
+    while (i < n && state == State::Literal) literalByte(p[i++]);
+    return afterValue(p, i, n);
+  }
+
   void literalByte(unsigned char c) {
     const auto expected = static_cast<unsigned char>(literal[literalPos]);
     if (c != expected) {
@@ -517,14 +601,24 @@ struct NodeInfoDecoder::Scanner {
     }
   }
 
-  // Inside a number: its digits in a run, then the byte that continues or ends it.
+  static bool inDigitRun(State s) {
+    return s == State::NumberInt || s == State::NumberFrac || s == State::NumberExpDigits;
+  }
+
+  // Inside a number: digits in runs, the bytes between them, then what follows the number.
   std::size_t numberBytes(const unsigned char* p, std::size_t i, std::size_t n) {
-    if (state == State::NumberInt || state == State::NumberFrac || state == State::NumberExpDigits) {
-      while (i < n && isAsciiDigit(p[i])) ++i;
-      if (i == n) return i;
+    while (i < n) {
+      if (inDigitRun(state)) {
+        while (i < n && isAsciiDigit(p[i])) ++i;
+        if (i == n) return i;
+      }
+      if (!numberByte(p[i])) {
+        endValue();  // the byte is looked at again after the number
+        return afterValue(p, i, n);
+      }
+      if (state == State::Failed) return i + 1;
+      ++i;
     }
-    if (numberByte(p[i])) return i + 1;
-    endValue();  // the byte is looked at again after the number
     return i;
   }
 
@@ -556,16 +650,11 @@ struct NodeInfoDecoder::Scanner {
           i = stringBytes(p, i, n);
           break;
         case State::StringEscape:
-          escape(c);
-          ++i;
-          break;
         case State::StringHex:
-          hexByte(c);
-          ++i;
+          i = escapeBytes(p, i, n);
           break;
         case State::Literal:
-          literalByte(c);
-          ++i;
+          i = literalBytes(p, i, n);
           break;
         default:  // number states
           i = numberBytes(p, i, n);

@@ -254,6 +254,49 @@ TEST(NodeInfoDecoder, NestingLimitIsTenThousandAndTheFirstFaultInTheTextCounts) 
   }
 }
 
+// Plain string bytes are scanned eight at a time where the chunk holds them: whatever ends or
+// interrupts a run must be found at every offset in and across such a word, in skipped and in
+// captured strings, however the body is cut.
+TEST(NodeInfoDecoder, EveryStringStopIsFoundAtEveryOffsetOfARun) {
+  struct Stop {
+    const char* name;
+    std::string raw;      // as it stands in the body
+    std::string decoded;  // what the captured text holds for it
+    std::string error;    // or the failure it causes
+  };
+  const Stop stops[] = {
+      {"string end", "", "", ""},  // the closing quote right after `offset` bytes
+      {"escape", "\\n", "\n", ""},
+      {"unicode escape", "\\u00e9", "\xC3\xA9", ""},
+      {"two-byte character", "\xC3\xA9", "\xC3\xA9", ""},
+      {"four-byte character", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", ""},
+      {"invalid byte", "\xFF", "\xEF\xBF\xBD", ""},
+      {"byte 0x7f is plain", "\x7f", "\x7f", ""},
+      {"space is plain", " ", " ", ""},
+      // A quote and a backslash with the high bit set: no stop in a skipped string.
+      {"byte 0xa2", "\xA2", "\xEF\xBF\xBD", ""},
+      {"byte 0xdc", "\xDC", "\xEF\xBF\xBD", ""},
+      {"control character", "\x1f", "", "invalid character '\\x1f' in string literal"},
+  };
+  for (const Stop& stop : stops) {
+    for (std::size_t offset = 0; offset <= 17; ++offset) {
+      SCOPED_TRACE(std::string(stop.name) + " at offset " + std::to_string(offset));
+      const std::string before(offset, 'a'), after(stop.raw.empty() ? 0 : 17 - offset, 'b');
+      const std::string text = before + stop.raw + after;
+      const std::string body = R"({"x":")" + text + R"(","nodeID":")" + text + R"("})";
+      const Outcome expected =
+          stop.error.empty() ? done("", before + stop.decoded + after) : failed(stop.error);
+      ASSERT_EQ(decode(body), expected);
+      const std::string_view view = body;
+      for (std::size_t split = 0; split <= view.size(); ++split)
+        ASSERT_EQ(decodeChunks({view.substr(0, split), view.substr(split)}), expected) << "split " << split;
+      std::vector<std::string_view> bytes;
+      for (std::size_t i = 0; i < view.size(); ++i) bytes.push_back(view.substr(i, 1));
+      ASSERT_EQ(decodeChunks(bytes), expected) << "byte by byte";
+    }
+  }
+}
+
 TEST(NodeInfoDecoder, LargeBodiesDecode) {
   // A long skipped string and a long captured one, as a 64 KiB reply might hold.
   const std::string filler(70000, 'f');
