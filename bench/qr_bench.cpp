@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "lookup_outcome.h"
 #include "png_writer.h"
 #include "qr_image.h"
 #include "qr_symbol.h"
@@ -28,9 +29,7 @@ const std::string kBindingLink = qrTextFor("Tolvane", kNodeId);
 void oursToPng(benchmark::State& state, const std::string& text) {
   std::size_t pngBytes = 0;
   for (auto _ : state) {
-    const std::expected<QrSymbol, Error> symbol = makeQrSymbol(text);
-    if (!symbol) return state.SkipWithError(symbol.error().message.c_str());
-    const std::expected<std::string, Error> png = encodePngBytes(renderQrImage(*symbol));
+    const std::expected<std::string, Error> png = qrCodePngBytes(text);
     if (!png) return state.SkipWithError(png.error().message.c_str());
     pngBytes = png->size();
     benchmark::DoNotOptimize(png->data());
@@ -158,9 +157,7 @@ void libqrencodeToPng(benchmark::State& state, const std::string& text) {
 
 // Whether both sides hand back the very same file for a text: same symbol, mask and pixels.
 bool samePngBothWays(const std::string& text) {
-  const std::expected<QrSymbol, Error> symbol = makeQrSymbol(text);
-  const std::expected<std::string, Error> ours =
-      symbol ? encodePngBytes(renderQrImage(*symbol)) : std::unexpected(symbol.error());
+  const std::expected<std::string, Error> ours = qrCodePngBytes(text);
   const std::unique_ptr<QRcode, QrcodeFree> code(
       QRcode_encodeData(static_cast<int>(text.size()),
                         reinterpret_cast<const unsigned char*>(text.data()), 0, QR_ECLEVEL_M));

@@ -14,34 +14,39 @@ namespace getid::cli {
 namespace {
 
 // A finished lookup waiting for its turn. With a save folder it keeps its QR code as PNG bytes
-// (about 1 KiB, where the image takes 64 KiB: a slow first device can hold back thousands of
+// (about 1 KiB, where an image would take 64 KiB: a slow first device can hold back thousands of
 // results) until it is saved.
 struct FinishedLookup {
   LookupLine line;
   LookupKind kind = LookupKind::Failed;
-  std::optional<IndexedImage> image;
   std::optional<std::string> png;
 };
 
 FinishedLookup failed(std::string input, Error error, LookupKind kind = LookupKind::Failed) {
-  return {LookupLine{std::move(input), std::unexpected(std::move(error))}, kind, std::nullopt, std::nullopt};
+  return {LookupLine{std::move(input), std::unexpected(std::move(error))}, kind, std::nullopt};
 }
 
 FinishedLookup finishLookup(std::string input, std::string_view checkedAddress,
-                            const device::GetIdResult& result, bool withImage) {
+                            const device::GetIdResult& result, bool withPng) {
   if (!result)
     return failed(std::move(input), Error{failedToGetIdMessage(result.error())},
                   isNoAnswer(result.error()) ? LookupKind::NoAnswer : LookupKind::Failed);
-  // Without a save folder the image would be thrown away (rendering it was a fifth of
-  // getid-cli's CPU time in a large batch).
-  LookupOutcome outcome = lookupOutcome(checkedAddress, result->oemName, result->nodeId, withImage);
+  // The CLI shows no image: only checked (rendering it was a fifth of getid-cli's CPU time in a
+  // large batch), and with a save folder written as PNG rows straight from the symbol.
+  LookupOutcome outcome = lookupOutcome(checkedAddress, result->oemName, result->nodeId, false);
   if (!outcome.image) return failed(std::move(input), outcome.image.error());
+  std::optional<std::string> png;
+  if (withPng) {
+    auto bytes = qrCodePngBytes(outcome.qrText);
+    if (!bytes) return failed(std::move(input), bytes.error());
+    png = std::move(*bytes);
+  }
   std::string password(consolePassword(outcome.nodeId));  // before the ID moves on
   return {LookupLine{std::move(input), LookupSuccess{std::move(outcome.nodeId), result->oemName,
                                                      std::move(outcome.qrText), std::move(outcome.consoleLine),
                                                      consoleUrl(checkedAddress), std::move(password),
                                                      std::nullopt, std::nullopt}},
-          LookupKind::Found, std::move(*outcome.image), std::nullopt};
+          LookupKind::Found, std::move(png)};
 }
 
 // Returns false when the save failed; the line keeps what the device answered either way.
@@ -81,16 +86,6 @@ RunSummary runLookups(const std::vector<std::string>& inputs, const RunSettings&
     writeLine(formatLine(settings.format, finished.line));
   });
   const auto finish = [&](std::size_t inputIndex, FinishedLookup finished) {
-    if (finished.image && settings.saveDir) {
-      auto png = encodePngBytes(*finished.image);
-      if (png)
-        finished.png = std::move(*png);
-      else {
-        finished.line.result = std::unexpected(png.error());
-        finished.kind = LookupKind::Failed;
-      }
-    }
-    finished.image.reset();
     summary.count(finished.kind);
     output.complete(inputIndex, std::move(finished));
     report();

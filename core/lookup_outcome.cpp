@@ -1,5 +1,6 @@
 #include "lookup_outcome.h"
 
+#include "png_writer.h"
 #include "qr_text.h"
 
 namespace getid {
@@ -30,6 +31,12 @@ std::expected<IndexedImage, Error> qrCodeImage(std::string_view qrText) {
   const std::expected<QrSymbol, Error> symbol = makeQrSymbol(qrText);
   if (!symbol) return qrFailure(symbol.error());
   return renderQrImage(*symbol);
+}
+
+std::expected<std::string, Error> qrCodePngBytes(std::string_view qrText) {
+  const std::expected<QrSymbol, Error> symbol = makeQrSymbol(qrText);
+  if (!symbol) return qrFailure(symbol.error());
+  return encodePngBytes(renderQrRows(*symbol));
 }
 
 std::string failedToGetIdMessage(const Error& deviceError) {

@@ -27,6 +27,8 @@ LookupOutcome lookupOutcome(std::string_view address, std::string_view oemName,
 // The image of a QR text as the window shows and saves it, or the status text
 // "Failed to generate QR code: <reason>"; lookupOutcome and getid-cli --qr both come here.
 std::expected<IndexedImage, Error> qrCodeImage(std::string_view qrText);
+// The PNG bytes of that image, made without it; the same failure texts, and an encoder's.
+std::expected<std::string, Error> qrCodePngBytes(std::string_view qrText);
 
 // "Failed to get ID: " followed by the device client's message.
 std::string failedToGetIdMessage(const Error& deviceError);

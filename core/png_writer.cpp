@@ -1,5 +1,7 @@
 #include "png_writer.h"
 
+// deflate takes its input as const.
+#define ZLIB_CONST
 #include <zlib.h>
 
 #include <algorithm>
@@ -147,7 +149,7 @@ class Deflater {
 // The rows as one zlib stream, level 6 with a 32 KiB window and zlib's default memory level and
 // strategy (header 78 9C). All rows go in with one call: the stream does not depend on how its
 // input is cut, and a call per row only adds work.
-std::expected<void, Error> writeImageData(std::vector<std::uint8_t>& rows, const ChunkWriter& out) {
+std::expected<void, Error> writeImageData(std::span<const std::uint8_t> rows, const ChunkWriter& out) {
   thread_local Deflater deflater;
   z_stream* const stream = deflater.reset();
   if (!stream) return std::unexpected(Error{"out of memory"});
@@ -167,6 +169,36 @@ std::expected<void, Error> writeImageData(std::vector<std::uint8_t>& rows, const
   }
 }
 
+// The chunks of an image whose rows are packed: IHDR, PLTE, IDAT, IEND.
+std::expected<void, Error> writePng(int width, int height, int depth, const std::vector<Rgb>& palette,
+                                    std::span<const std::uint8_t> rows, const PngSink& sink) {
+  std::array<std::uint8_t, 13> ihdr{};
+  putBigEndian(ihdr.data(), static_cast<std::uint32_t>(width));
+  putBigEndian(ihdr.data() + 4, static_cast<std::uint32_t>(height));
+  ihdr[8] = static_cast<std::uint8_t>(depth);
+  ihdr[9] = 3;  // indexed colour; compression, filter method and interlace stay 0
+  std::vector<std::uint8_t> plte;
+  for (const Rgb& colour : palette) plte.insert(plte.end(), {colour.r, colour.g, colour.b});
+
+  // Our palette has no alpha, so no tRNS; nothing else ancillary is written.
+  const ChunkWriter out(sink);
+  if (auto written = out.signature(); !written) return written;
+  if (auto written = out.chunk("IHDR", ihdr); !written) return written;
+  if (auto written = out.chunk("PLTE", plte); !written) return written;
+  if (auto written = writeImageData(rows, out); !written) return written;
+  return out.chunk("IEND", {});
+}
+
+std::expected<std::string, Error> collected(const std::function<std::expected<void, Error>(const PngSink&)>& encode) {
+  std::string bytes;
+  const std::expected<void, Error> encoded = encode([&](std::span<const std::uint8_t> data) -> std::expected<void, Error> {
+    bytes.append(reinterpret_cast<const char*>(data.data()), data.size());
+    return {};
+  });
+  if (!encoded) return std::unexpected(encoded.error());
+  return bytes;
+}
+
 }  // namespace
 
 std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& sink) {
@@ -177,33 +209,22 @@ std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& s
   PackedRows rows = packRows(image, depth);
   if (rows.indexBits >= image.palette.size() && !indicesInPalette(image))
     return std::unexpected(Error{"invalid image"});
-
-  std::array<std::uint8_t, 13> ihdr{};
-  putBigEndian(ihdr.data(), static_cast<std::uint32_t>(image.width));
-  putBigEndian(ihdr.data() + 4, static_cast<std::uint32_t>(image.height));
-  ihdr[8] = static_cast<std::uint8_t>(depth);
-  ihdr[9] = 3;  // indexed colour; compression, filter method and interlace stay 0
-  std::vector<std::uint8_t> plte;
-  for (const Rgb& colour : image.palette) plte.insert(plte.end(), {colour.r, colour.g, colour.b});
-
-  // Our palette has no alpha, so no tRNS; nothing else ancillary is written.
-  const ChunkWriter out(sink);
-  if (auto written = out.signature(); !written) return written;
-  if (auto written = out.chunk("IHDR", ihdr); !written) return written;
-  if (auto written = out.chunk("PLTE", plte); !written) return written;
-  if (auto written = writeImageData(rows.bytes, out); !written) return written;
-  return out.chunk("IEND", {});
+  return writePng(image.width, image.height, depth, image.palette, rows.bytes, sink);
 }
 
 std::expected<std::string, Error> encodePngBytes(const IndexedImage& image) {
-  std::string bytes;
-  const std::expected<void, Error> encoded =
-      encodePng(image, [&](std::span<const std::uint8_t> data) -> std::expected<void, Error> {
-        bytes.append(reinterpret_cast<const char*>(data.data()), data.size());
-        return {};
-      });
-  if (!encoded) return std::unexpected(encoded.error());
-  return bytes;
+  return collected([&](const PngSink& sink) { return encodePng(image, sink); });
+}
+
+std::expected<std::string, Error> encodePngBytes(const PackedImage& image) {
+  const bool depthKnown = image.depth == 1 || image.depth == 2 || image.depth == 4 || image.depth == 8;
+  if (image.width <= 0 || image.height <= 0 || !depthKnown ||
+      image.palette.size() != (std::size_t{1} << image.depth) ||
+      image.rows.size() != ((static_cast<std::size_t>(image.width) * image.depth + 7) / 8 + 1) * image.height)
+    return std::unexpected(Error{"invalid image"});
+  return collected([&](const PngSink& sink) {
+    return writePng(image.width, image.height, image.depth, image.palette, image.rows, sink);
+  });
 }
 
 }  // namespace getid

@@ -18,4 +18,7 @@ using PngSink = std::function<std::expected<void, Error>(std::span<const std::ui
 std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& sink);
 std::expected<std::string, Error> encodePngBytes(const IndexedImage& image);
 
+// The palette must hold 2^depth colours.
+std::expected<std::string, Error> encodePngBytes(const PackedImage& image);
+
 }  // namespace getid

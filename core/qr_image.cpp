@@ -7,8 +7,38 @@
 namespace getid {
 
 namespace {
+
 constexpr int kQuietZone = 4;
+
+// Truncating division spreads the N modules over 256 pixels, some one pixel wider than others:
+// module m covers the pixels p with p * n / 256 == m + quiet zone, from firstPixel(m) on. N is
+// at most 185, so every module is at least one pixel wide.
+struct ModulePixels {
+  explicit ModulePixels(const QrSymbol& symbol) : n(symbol.size + 2 * kQuietZone) {
+    GETID_ASSERT(symbol.size == 4 * symbol.version + 17 && n <= kQrImageSide);
+    GETID_ASSERT(symbol.modules.size() == static_cast<size_t>(symbol.size) * symbol.size);
+  }
+  int firstPixel(int module) const { return ((module + kQuietZone) * kQrImageSide + n - 1) / n; }
+  int n;
+};
+
+// Calls dark(left, right) for each run of dark modules of a row, in pixels [left, right).
+template <typename Dark>
+void darkRuns(const QrSymbol& symbol, const ModulePixels& map, int row, Dark dark) {
+  const std::uint8_t* modules = symbol.modules.data() + static_cast<size_t>(row) * symbol.size;
+  for (int column = 0; column < symbol.size;) {
+    if (modules[column] == 0) {
+      ++column;
+      continue;
+    }
+    int end = column + 1;
+    while (end < symbol.size && modules[end] != 0) ++end;
+    dark(map.firstPixel(column), map.firstPixel(end));
+    column = end;
+  }
 }
+
+}  // namespace
 
 IndexedImage renderQrImage(const QrSymbol& symbol) {
   IndexedImage image;
@@ -16,34 +46,39 @@ IndexedImage renderQrImage(const QrSymbol& symbol) {
   image.height = kQrImageSide;
   image.palette = {{255, 255, 255}, {0, 0, 0}};
   image.pixels.assign(static_cast<size_t>(kQrImageSide) * kQrImageSide, 0);
-
-  // Truncating division spreads the N modules over 256 pixels, some one pixel wider than others:
-  // module m covers the pixels p with p * n / 256 == m + quiet zone, from firstPixel(m) on. N is
-  // at most 185, so every module is at least one pixel wide.
-  const int n = symbol.size + 2 * kQuietZone;
-  GETID_ASSERT(symbol.size == 4 * symbol.version + 17 && n <= kQrImageSide);
-  GETID_ASSERT(symbol.modules.size() == static_cast<size_t>(symbol.size) * symbol.size);
-  auto firstPixel = [&](int module) { return ((module + kQuietZone) * kQrImageSide + n - 1) / n; };
+  const ModulePixels map(symbol);
   std::uint8_t* const pixels = image.pixels.data();
   for (int row = 0; row < symbol.size; ++row) {
-    const int top = firstPixel(row), bottom = firstPixel(row + 1);
+    const int top = map.firstPixel(row), bottom = map.firstPixel(row + 1);
     std::uint8_t* out = pixels + static_cast<size_t>(top) * kQrImageSide;
-    const std::uint8_t* modules = symbol.modules.data() + static_cast<size_t>(row) * symbol.size;
     // Dark runs of modules as runs of pixels; the rest stays light.
-    for (int column = 0; column < symbol.size;) {
-      if (modules[column] == 0) {
-        ++column;
-        continue;
-      }
-      int end = column + 1;
-      while (end < symbol.size && modules[end] != 0) ++end;
-      const int left = firstPixel(column);
-      std::memset(out + left, 1, static_cast<size_t>(firstPixel(end) - left));
-      column = end;
-    }
+    darkRuns(symbol, map, row, [out](int left, int right) {
+      std::memset(out + left, 1, static_cast<size_t>(right - left));
+    });
     // The other pixel rows of the same module row.
     for (int y = top + 1; y < bottom; ++y)
       std::memcpy(pixels + static_cast<size_t>(y) * kQrImageSide, out, kQrImageSide);
+  }
+  return image;
+}
+
+PackedImage renderQrRows(const QrSymbol& symbol) {
+  constexpr size_t kStride = kQrImageSide / 8 + 1;  // the filter type, then 8 pixels a byte
+  PackedImage image;
+  image.width = kQrImageSide;
+  image.height = kQrImageSide;
+  image.depth = 1;
+  image.palette = {{255, 255, 255}, {0, 0, 0}};
+  image.rows.assign(kStride * kQrImageSide, 0);
+  const ModulePixels map(symbol);
+  for (int row = 0; row < symbol.size; ++row) {
+    const int top = map.firstPixel(row), bottom = map.firstPixel(row + 1);
+    std::uint8_t* out = image.rows.data() + static_cast<size_t>(top) * kStride + 1;
+    darkRuns(symbol, map, row, [out](int left, int right) {
+      for (int p = left; p < right; ++p) out[p / 8] |= static_cast<std::uint8_t>(0x80 >> (p % 8));
+    });
+    for (int y = top + 1; y < bottom; ++y)
+      std::memcpy(image.rows.data() + static_cast<size_t>(y) * kStride + 1, out, kStride - 1);
   }
   return image;
 }

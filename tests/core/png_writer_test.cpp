@@ -245,5 +245,36 @@ TEST(PngWriter, MalformedImagesAreRefusedWithoutOutput) {
   }
 }
 
+TEST(PngWriter, MalformedPackedImagesAreRefused) {
+  const auto image = [](int width, int height, int depth, std::size_t colours, std::size_t rowBytes) {
+    PackedImage packed;
+    packed.width = width;
+    packed.height = height;
+    packed.depth = depth;
+    packed.palette.assign(colours, Rgb{0, 0, 0});
+    packed.rows.assign(rowBytes, 0);
+    return packed;
+  };
+  struct Case {
+    const char* name;
+    PackedImage image;
+    bool valid;
+  };
+  const std::vector<Case> cases = {
+      {"one bit, two colours, 9 pixels: 2 bytes and the filter a row", image(9, 3, 1, 2, 9), true},
+      {"four bits, sixteen colours", image(3, 2, 4, 16, 6), true},
+      {"a row short", image(9, 3, 1, 2, 8), false},
+      {"fewer colours than the depth names", image(9, 3, 1, 1, 9), false},
+      {"more colours than the depth names", image(3, 2, 2, 5, 4), false},
+      {"a depth PNG has not for palettes", image(3, 2, 3, 8, 4), false},
+      {"no width", image(0, 3, 1, 2, 3), false},
+      {"no height", image(9, 0, 1, 2, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(encodePngBytes(c.image).has_value(), c.valid);
+  }
+}
+
 }  // namespace
 }  // namespace getid

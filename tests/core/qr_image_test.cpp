@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "png_writer.h"
 #include "qr_segments.h"
 
 namespace getid {
@@ -129,6 +130,21 @@ TEST(QrImage, EveryVersionFromOneToForty) {
       ASSERT_TRUE(width == 256 / n || width == 256 / n + 1) << "module " << m;
     }
     EXPECT_TRUE(image.pixels == pixelsByModule(symbol));
+  }
+}
+
+// The rows made straight from the modules are the image's, bit for bit: both give the same PNG.
+TEST(QrImage, RowsFromTheModulesMakeTheImagesPngAtEveryVersion) {
+  for (int version = 1; version <= 40; ++version) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    const int countBits = version <= 9 ? 8 : 16;
+    const auto bytes = static_cast<std::size_t>((qrDataCodewords(version) * 8 - 4 - countBits) / 8);
+    const QrSymbol symbol = symbolFor(std::string(bytes, 'v'));
+    ASSERT_EQ(symbol.version, version);
+    const auto fromImage = encodePngBytes(renderQrImage(symbol));
+    const auto fromRows = encodePngBytes(renderQrRows(symbol));
+    ASSERT_TRUE(fromImage && fromRows);
+    EXPECT_TRUE(*fromRows == *fromImage);
   }
 }
 
