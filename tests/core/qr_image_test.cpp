@@ -110,15 +110,20 @@ TEST(QrImage, EveryPixelShowsItsModule) {
   }
 }
 
+// The symbol of the longest byte text that `version` holds.
+QrSymbol longestByteSymbol(int version) {
+  const int countBits = version <= 9 ? 8 : 16;
+  const auto bytes = static_cast<std::size_t>((qrDataCodewords(version) * 8 - 4 - countBits) / 8);
+  return symbolFor(std::string(bytes, 'v'));
+}
+
 // Every version from 1 to 40, each with the longest byte text it holds: a 256 × 256 image with
 // the palette white then black, modules of 256 div N or one pixel more, and each module's
 // pixels dark exactly where the module is.
 TEST(QrImage, EveryVersionFromOneToForty) {
   for (int version = 1; version <= 40; ++version) {
     SCOPED_TRACE(testing::Message() << "version " << version);
-    const int countBits = version <= 9 ? 8 : 16;
-    const auto bytes = static_cast<std::size_t>((qrDataCodewords(version) * 8 - 4 - countBits) / 8);
-    const QrSymbol symbol = symbolFor(std::string(bytes, 'v'));
+    const QrSymbol symbol = longestByteSymbol(version);
     ASSERT_EQ(symbol.version, version);
     const IndexedImage image = renderQrImage(symbol);
     ASSERT_NO_FATAL_FAILURE(expectSizeAndPalette(image));
@@ -137,9 +142,7 @@ TEST(QrImage, EveryVersionFromOneToForty) {
 TEST(QrImage, RowsFromTheModulesMakeTheImagesPngAtEveryVersion) {
   for (int version = 1; version <= 40; ++version) {
     SCOPED_TRACE(testing::Message() << "version " << version);
-    const int countBits = version <= 9 ? 8 : 16;
-    const auto bytes = static_cast<std::size_t>((qrDataCodewords(version) * 8 - 4 - countBits) / 8);
-    const QrSymbol symbol = symbolFor(std::string(bytes, 'v'));
+    const QrSymbol symbol = longestByteSymbol(version);
     ASSERT_EQ(symbol.version, version);
     const auto fromImage = encodePngBytes(renderQrImage(symbol));
     const auto fromRows = encodePngBytes(renderQrRows(symbol));
