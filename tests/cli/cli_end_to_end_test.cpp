@@ -23,6 +23,7 @@
 #include "qr_image.h"
 #include "qr_text.h"
 #include "qr_symbol.h"
+#include "tcp_table.h"
 #include "test_support.h"
 
 namespace getid::cli {
@@ -273,23 +274,11 @@ TEST_F(CliEndToEnd, LookupsShareTheConnectionPoolButNotTheCookies) {
   EXPECT_NE(sessions[1], sessions[2]);
 }
 
-// The states of the client's side of its TCP connections to address:28889, from the namespace's
-// /proc/net/tcp: 1 established, 4 and 5 closing, 6 time-wait.
+// The states of the client's side of its TCP connections to address:28889 (1 established).
 std::vector<unsigned> clientConnectionStates(const std::string& address) {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  std::sscanf(address.c_str(), "%u.%u.%u.%u", &a, &b, &c, &d);
-  char remote[32];
-  std::snprintf(remote, sizeof remote, "%02X%02X%02X%02X:%04X", d, c, b, a, 28889);
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);
   std::vector<unsigned> states;
-  while (std::getline(table, line)) {
-    char local[64], rem[64];
-    unsigned state = 0;
-    if (std::sscanf(line.c_str(), "%*d: %63s %63s %x", local, rem, &state) == 3 && rem == std::string(remote))
-      states.push_back(state);
-  }
+  for (const getid::test::TcpSocket& socket : getid::test::tcpSocketsTo(address, 28889))
+    states.push_back(socket.state);
   return states;
 }
 

@@ -14,6 +14,7 @@
 
 #include "client_runtime.h"
 #include "client_test_helpers.h"
+#include "tcp_table.h"
 
 namespace getid::test {
 namespace {
@@ -258,27 +259,12 @@ TEST_F(Connections, DoneRunsOnTheClientThread) {
   EXPECT_NE(future.get(), std::this_thread::get_id());
 }
 
-// The client's own side of its connections to address:28889, from /proc/net/tcp: the keep-alive
-// timer ("tr" 2) and its remaining time in clock ticks.
+// The client's own side of its open connections to address:28889: the timer kind and its
+// remaining time in clock ticks.
 std::vector<std::pair<int, long>> keepAliveTimers(const std::string& address) {
-  in_addr ip{};
-  inet_pton(AF_INET, address.c_str(), &ip);
-  char remote[32];
-  std::snprintf(remote, sizeof remote, "%08X:%04X", ip.s_addr, 28889);
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);
   std::vector<std::pair<int, long>> timers;
-  while (std::getline(table, line)) {
-    char local[64], rem[64], timer[64];
-    unsigned state = 0;
-    if (std::sscanf(line.c_str(), "%*d: %63s %63s %x %*s %63s", local, rem, &state, timer) != 4) continue;
-    if (rem != std::string(remote) || state != 1) continue;
-    int kind = 0;
-    long when = 0;
-    std::sscanf(timer, "%x:%lx", &kind, &when);
-    timers.emplace_back(kind, when);
-  }
+  for (const test::TcpSocket& socket : test::tcpSocketsTo(address, 28889))
+    if (socket.state == 1) timers.emplace_back(socket.timer, socket.timerTicks);
   return timers;
 }
 
