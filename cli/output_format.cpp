@@ -15,7 +15,7 @@ void appendEscapedTextField(std::string& out, std::string_view field) {
   for (std::size_t i = 0; i < field.size();) {
     // Printable ASCII other than the backslash stands for itself: copied a run at a time.
     std::size_t plain = i;
-    while (plain < field.size() && field[plain] >= 0x20 && field[plain] < 0x7F && field[plain] != '\\') ++plain;
+    while (plain < field.size() && isAsciiPrintable(field[plain]) && field[plain] != '\\') ++plain;
     out.append(field.substr(i, plain - i));
     if (plain == field.size()) break;
     i = plain;

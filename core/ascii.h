@@ -39,6 +39,8 @@ constexpr char upperHexDigit(unsigned value) { return "0123456789ABCDEF"[value &
 constexpr bool isAsciiAlpha(char c) { return isAsciiUpper(c) || (c >= 'a' && c <= 'z'); }
 // C0 controls and DEL.
 constexpr bool isAsciiControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+// The space and the visible ASCII characters: neither a control nor a byte of a multi-byte one.
+constexpr bool isAsciiPrintable(char c) { return c >= 0x20 && c < 0x7f; }
 constexpr bool hasAsciiControl(std::string_view text) {
   for (const char c : text)
     if (isAsciiControl(c)) return true;

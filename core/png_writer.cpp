@@ -80,7 +80,7 @@ template <int Depth>
 PackedRows packRows(const IndexedImage& image) {
   constexpr int kPerByte = 8 / Depth;
   const size_t width = static_cast<size_t>(image.width);
-  const size_t stride = (width * Depth + 7) / 8 + 1;
+  const size_t stride = pngRowBytes(image.width, Depth);
   PackedRows packed;
   packed.bytes.assign(stride * image.height, 0);
   std::uint64_t eightBits = 0;
@@ -206,7 +206,7 @@ std::expected<void, Error> encodePng(const IndexedImage& image, const PngSink& s
   const int depth = bitDepthFor(image.palette.size());
   // An OR of the indices below the palette size bounds them all; only an image that fails
   // that test has its indices compared one by one.
-  PackedRows rows = packRows(image, depth);
+  const PackedRows rows = packRows(image, depth);
   if (rows.indexBits >= image.palette.size() && !indicesInPalette(image))
     return std::unexpected(Error{"invalid image"});
   return writePng(image.width, image.height, depth, image.palette, rows.bytes, sink);
@@ -220,7 +220,7 @@ std::expected<std::string, Error> encodePngBytes(const PackedImage& image) {
   const bool depthKnown = image.depth == 1 || image.depth == 2 || image.depth == 4 || image.depth == 8;
   if (image.width <= 0 || image.height <= 0 || !depthKnown ||
       image.palette.size() != (std::size_t{1} << image.depth) ||
-      image.rows.size() != ((static_cast<std::size_t>(image.width) * image.depth + 7) / 8 + 1) * image.height)
+      image.rows.size() != pngRowBytes(image.width, image.depth) * static_cast<std::size_t>(image.height))
     return std::unexpected(Error{"invalid image"});
   return collected([&](const PngSink& sink) {
     return writePng(image.width, image.height, image.depth, image.palette, image.rows, sink);

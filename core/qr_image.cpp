@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kQuietZone = 4;
 
+std::vector<Rgb> qrPalette() { return {{255, 255, 255}, {0, 0, 0}}; }  // light, dark
+
 // Truncating division spreads the N modules over 256 pixels, some one pixel wider than others:
 // module m covers the pixels p with p * n / 256 == m + quiet zone, from firstPixel(m) on. N is
 // at most 185, so every module is at least one pixel wide.
@@ -44,7 +46,7 @@ IndexedImage renderQrImage(const QrSymbol& symbol) {
   IndexedImage image;
   image.width = kQrImageSide;
   image.height = kQrImageSide;
-  image.palette = {{255, 255, 255}, {0, 0, 0}};
+  image.palette = qrPalette();
   image.pixels.assign(static_cast<size_t>(kQrImageSide) * kQrImageSide, 0);
   const ModulePixels map(symbol);
   std::uint8_t* const pixels = image.pixels.data();
@@ -63,12 +65,12 @@ IndexedImage renderQrImage(const QrSymbol& symbol) {
 }
 
 PackedImage renderQrRows(const QrSymbol& symbol) {
-  constexpr size_t kStride = kQrImageSide / 8 + 1;  // the filter type, then 8 pixels a byte
+  constexpr size_t kStride = pngRowBytes(kQrImageSide, 1);
   PackedImage image;
   image.width = kQrImageSide;
   image.height = kQrImageSide;
   image.depth = 1;
-  image.palette = {{255, 255, 255}, {0, 0, 0}};
+  image.palette = qrPalette();
   image.rows.assign(kStride * kQrImageSide, 0);
   const ModulePixels map(symbol);
   for (int row = 0; row < symbol.size; ++row) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,6 +30,11 @@ struct PackedImage {
   std::vector<Rgb> palette;
   std::vector<std::uint8_t> rows;
 };
+
+// The bytes of one such row of `width` indices at `depth` bits.
+constexpr std::size_t pngRowBytes(int width, int depth) {
+  return (static_cast<std::size_t>(width) * static_cast<std::size_t>(depth) + 7) / 8 + 1;
+}
 
 inline constexpr int kQrImageSide = 256;
 

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "address.h"
+#include "ascii.h"
 
 namespace getid {
 namespace {
@@ -22,13 +23,13 @@ constexpr std::array<std::string_view, 25> kWhiteSpace = {
     "\xE3\x80\x80",                                  // U+3000 ideographic space
 };
 
+// Printable ASCII other than the space begins and ends no white-space character: the common case
+// needs no look at the table.
+bool isVisibleAscii(char c) { return isAsciiPrintable(c) && c != ' '; }
+
 // Byte length of the white-space character that `text` starts (or ends) with; 0 when none.
 // Matching whole encodings at the end is safe: a UTF-8 lead byte never doubles as a
 // continuation byte, so a match there is always a complete character.
-// Printable ASCII other than the space begins and ends no white-space character: the common case
-// needs no look at the table.
-bool isVisibleAscii(char c) { return c > ' ' && c < 0x7F; }
-
 std::size_t leadingWhiteSpace(std::string_view text) {
   if (text.empty() || isVisibleAscii(text.front())) return 0;
   for (std::string_view ws : kWhiteSpace)

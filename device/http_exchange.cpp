@@ -99,9 +99,7 @@ Response::Response(Url url, ResponseHead head, BodyFraming framing, bool reusabl
   }
 }
 
-Response::~Response() {
-  if (connection_) connection_->close();
-}
+Response::~Response() { close(); }
 
 std::optional<std::uint64_t> Response::knownLength() const {
   switch (framing_.kind) {
