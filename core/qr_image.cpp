@@ -40,6 +40,21 @@ void darkRuns(const QrSymbol& symbol, const ModulePixels& map, int row, Dark dar
   }
 }
 
+// Sets bits [left, right) of a row whose leftmost pixel is the most significant bit: whole
+// bytes at once, a mask at either end.
+void setBits(std::uint8_t* row, int left, int right) {
+  const int first = left / 8, last = (right - 1) / 8;
+  const auto from = static_cast<std::uint8_t>(0xFF >> (left % 8));
+  const auto to = static_cast<std::uint8_t>(0xFF << (7 - (right - 1) % 8));
+  if (first == last) {
+    row[first] |= from & to;
+    return;
+  }
+  row[first] |= from;
+  std::memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+  row[last] |= to;
+}
+
 }  // namespace
 
 IndexedImage renderQrImage(const QrSymbol& symbol) {
@@ -76,9 +91,7 @@ PackedImage renderQrRows(const QrSymbol& symbol) {
   for (int row = 0; row < symbol.size; ++row) {
     const int top = map.firstPixel(row), bottom = map.firstPixel(row + 1);
     std::uint8_t* out = image.rows.data() + static_cast<size_t>(top) * kStride + 1;
-    darkRuns(symbol, map, row, [out](int left, int right) {
-      for (int p = left; p < right; ++p) out[p / 8] |= static_cast<std::uint8_t>(0x80 >> (p % 8));
-    });
+    darkRuns(symbol, map, row, [out](int left, int right) { setBits(out, left, right); });
     for (int y = top + 1; y < bottom; ++y)
       std::memcpy(image.rows.data() + static_cast<size_t>(y) * kStride + 1, out, kStride - 1);
   }
