@@ -1,6 +1,8 @@
 #include "qr_mask.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdlib>
 #include <type_traits>
@@ -145,65 +147,123 @@ int runsInColumns(const Lines<W>& lines) {
   return windows + 2 * starts;
 }
 
-// The window holds the last 11 modules, oldest in the highest bit, 1 = dark.
-constexpr unsigned kWindowMask = 0x7FF;
-constexpr unsigned kLightThenFinder = 0b000'0101'1101;  // L L L L D L D D D L D
-constexpr unsigned kFinderThenLight = 0b101'1101'0000;  // D L D D D L D L L L L
-constexpr unsigned kFinder = 0b101'1101;                // D L D D D L D
-constexpr unsigned kAfterMatch = 0b000'1111'1111;       // three light, eight dark
+// The finder-like rule reads a window of the last 11 modules along each line, light before the
+// line's first: L L L L D L D D D L D or D L D D D L D L L L L scores 40 and resets the window to
+// three light and eight dark modules; at the line's last module, a window that matched neither
+// but ends in D L D D D L D scores 40 too.
+constexpr unsigned kFinder = 0b101'1101;  // D L D D D L D, the first module in the highest bit
 
-// Whether the line holds D L D D D L D anywhere. Every pattern the window can match holds it,
-// and the first match of a line is made of the line's own modules (the reset's come after), so
-// a line without it scores nothing. Most lines have none.
+// Bit c set where D L D D D L D starts at module c.
 template <std::size_t W>
-bool holdsFinderCore(const LineBits<W>& m, std::size_t size) {
-  if (size < 7) return false;
-  const LineBits<W> core = m & ~m.shifted(1) & m.shifted(2) & m.shifted(3) & m.shifted(4) &
-                        ~m.shifted(5) & m.shifted(6) & firstBits<W>(size - 6);
-  return core.any();
+LineBits<W> coresIn(const LineBits<W>& m, std::size_t size) {
+  return m & ~m.shifted(1) & m.shifted(2) & m.shifted(3) & m.shifted(4) & ~m.shifted(5) &
+         m.shifted(6) & firstBits<W>(size - 6);
 }
 
-// The window read along one line; module(i) says whether its module i is dark.
+// Calls f(i) for each set bit i, lowest first.
+template <std::size_t W, typename F>
+void forEachBit(const LineBits<W>& bits, F f) {
+  for (std::size_t word = 0; word < W; ++word)
+    for (std::uint64_t w = bits.w[word]; w != 0; w &= w - 1)
+      f(word * 64 + static_cast<std::size_t>(std::countr_zero(w)));
+}
+
+// The window rule along one line, from the line's cores. Both patterns hold the core
+// D L D D D L D, so every match that the line's own modules make is found from the cores, and
+// until the first match the window is nothing but the line. A match resets the window to three
+// light and eight dark modules, which the next ten modules push out; of the two patterns only
+// D L D D D L D L L L L can then match, and only ten modules on, with the reset's last dark
+// module as its first. The line's end within those ten modules reads the window too: six modules
+// on, the reset's dark module and L D D D L D make the seven.
+// Cores come in increasing order, and so do the matches they make (cores are at least four
+// modules apart, so a core's second match ends no later than the next core's first).
 template <typename Module>
-int finderLikeAlong(std::size_t size, Module module) {
-  int score = 0;
-  unsigned window = 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    window = ((window << 1) | (module(i) ? 1u : 0u)) & kWindowMask;
-    if (window == kLightThenFinder || window == kFinderThenLight) {
-      score += 40;
-      window = kAfterMatch;
-    } else if (i == size - 1 && (window & 0x7F) == kFinder) {
-      score += 40;
+class FinderWindow {
+ public:
+  FinderWindow(std::size_t size, Module module) : size_(size), module_(module) {}
+
+  void core(std::size_t c) {
+    bool lightBefore = true;  // the window starts light: before the line counts as light
+    for (std::size_t t = 1; t <= 4 && t <= c; ++t) lightBefore = lightBefore && !module_(c - t);
+    if (lightBefore) match(c + 6);
+    if (c + 10 < size_ && modulesAre(c + 7, 0b0000, 4)) match(c + 10);
+  }
+
+  // The score, given whether the line ends with a core.
+  int finish(bool endsWithCore) {
+    if (endsWithCore && resetZoneEnd_ < static_cast<std::ptrdiff_t>(size_) - 1) score_ += 40;
+    return score_;
+  }
+
+ private:
+  // Whether the n modules from `from` on are `bits`, the first in the highest bit.
+  bool modulesAre(std::size_t from, unsigned bits, unsigned n) const {
+    for (unsigned j = 0; j < n; ++j)
+      if (module_(from + j) != (((bits >> (n - 1 - j)) & 1) != 0)) return false;
+    return true;
+  }
+
+  // The line's modules make a match ending at module `end`.
+  void match(std::size_t end) {
+    if (static_cast<std::ptrdiff_t>(end) <= resetZoneEnd_) return;  // the reset's window decided
+    score_ += 40;
+    while (end + 10 < size_ && modulesAre(end + 1, 0b01110'10000, 10)) {
+      end += 10;
+      score_ += 40;
     }
+    const std::size_t toEnd = size_ - 1 - end;
+    if ((toEnd == 6 && modulesAre(end + 1, 0b011101, 6)) ||
+        (toEnd >= 7 && toEnd <= 10 && modulesAre(size_ - 7, kFinder, 7)))
+      score_ += 40;
+    resetZoneEnd_ = static_cast<std::ptrdiff_t>(std::min(end + 10, size_ - 1));
+  }
+
+  std::size_t size_;
+  Module module_;
+  std::ptrdiff_t resetZoneEnd_ = -1;  // the last module whose window holds a reset's modules
+  int score_ = 0;
+};
+
+template <std::size_t W>
+int finderLikeInRows(const Lines<W>& lines) {
+  const std::size_t size = lines.size();
+  if (size < 7) return 0;
+  int score = 0;
+  for (const LineBits<W>& row : lines.rows()) {
+    const LineBits<W> cores = coresIn(row, size);
+    if (!cores.any()) continue;  // most rows
+    FinderWindow window(size, [&row](std::size_t i) { return row.test(i); });
+    forEachBit(cores, [&](std::size_t c) { window.core(c); });
+    score += window.finish(cores.test(size - 7));
   }
   return score;
 }
 
+// Module i of column x.
 template <std::size_t W>
-int finderLikeInRows(const Lines<W>& lines) {
-  int score = 0;
-  for (const LineBits<W>& row : lines.rows())
-    if (holdsFinderCore(row, lines.size()))
-      score += finderLikeAlong(lines.size(), [&](std::size_t i) { return row.test(i); });
-  return score;
-}
+struct ColumnModules {
+  const Lines<W>* lines;
+  std::size_t x;
+  bool operator()(std::size_t i) const { return lines->dark(x, i); }
+};
 
-// Columns holding the core are found for all columns at once, then read one by one.
+// Cores are found for all columns at once, a row of the grid at a time, so each column's come
+// in increasing order too.
 template <std::size_t W>
 int finderLikeInColumns(const Lines<W>& lines) {
   const std::size_t size = lines.size();
   if (size < 7) return 0;
   const std::vector<LineBits<W>>& r = lines.rows();
-  LineBits<W> withCore;
+  std::vector<FinderWindow<ColumnModules<W>>> columns;
+  columns.reserve(size);
+  for (std::size_t x = 0; x < size; ++x) columns.emplace_back(size, ColumnModules<W>{&lines, x});
+  LineBits<W> cores;
   for (std::size_t y = 0; y + 7 <= size; ++y) {
-    const LineBits<W> core = r[y] & ~r[y + 1] & r[y + 2] & r[y + 3] & r[y + 4] & ~r[y + 5] & r[y + 6];
-    for (std::size_t i = 0; i < W; ++i) withCore.w[i] |= core.w[i];
+    cores = r[y] & ~r[y + 1] & r[y + 2] & r[y + 3] & r[y + 4] & ~r[y + 5] & r[y + 6];
+    forEachBit(cores, [&](std::size_t x) { columns[x].core(y); });
   }
   int score = 0;
-  for (std::size_t x = 0; x < size; ++x)
-    if (withCore.test(x))
-      score += finderLikeAlong(size, [&](std::size_t y) { return lines.dark(x, y); });
+  for (std::size_t x = 0; x < size; ++x) score += columns[x].finish(cores.test(x));  // y = size - 7 last
   return score;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,55 @@ TEST(MaskPenalty, FinderLikePatternsThroughTheWindow) {
     const Grid grid = Grid::withRow(c.size, c.size / 2, c.row);
     EXPECT_EQ(penaltyFinderLike(grid.view()), c.score) << "in a row";
     EXPECT_EQ(penaltyFinderLike(grid.transposed().view()), c.score) << "in a column";
+  }
+}
+
+// The window read module by module along every row and column, as the rule says it.
+int finderLikeModuleByModule(const std::vector<std::string>& rows) {
+  const std::size_t size = rows.size();
+  const auto along = [size](auto dark) {
+    int score = 0;
+    unsigned window = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      window = ((window << 1) | (dark(i) ? 1u : 0u)) & 0x7FF;
+      if (window == 0b00001011101 || window == 0b10111010000) {
+        score += 40;
+        window = 0b00011111111;
+      } else if (i == size - 1 && (window & 0x7F) == 0b1011101) {
+        score += 40;
+      }
+    }
+    return score;
+  };
+  int score = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    score += along([&](std::size_t i) { return rows[k][i] == '#'; });
+    score += along([&](std::size_t i) { return rows[i][k] == '#'; });
+  }
+  return score;
+}
+
+// Grids made of finder cores, light runs and single modules, so that matches crowd each other
+// and the reset's dark modules make or spoil the next: in the rows, then, transposed, in the
+// columns. Sizes on both sides of each 64-module word.
+TEST(MaskPenalty, FinderLikeAsTheWindowReadsModuleByModule) {
+  // ".###.#...." after a match completes the next one with the reset's last dark module.
+  const std::string pieces[] = {"#.###.#", "....", "....", "#", ".", "##", "....", ".###.#...."};
+  std::mt19937 random(11);
+  for (const int size : {7, 11, 21, 25, 45, 63, 64, 65, 101, 128, 129, 177}) {
+    for (int round = 0; round < 12; ++round) {
+      std::vector<std::string> rows;
+      for (int y = 0; y < size; ++y) {
+        std::string row;
+        while (row.size() < static_cast<std::size_t>(size)) row += pieces[random() % std::size(pieces)];
+        rows.push_back(row.substr(0, static_cast<std::size_t>(size)));
+      }
+      SCOPED_TRACE(testing::Message() << "size " << size << ", round " << round);
+      const Grid grid(rows);
+      const int expected = finderLikeModuleByModule(rows);
+      ASSERT_EQ(penaltyFinderLike(grid.view()), expected);
+      ASSERT_EQ(penaltyFinderLike(grid.transposed().view()), expected);
+    }
   }
 }
 
