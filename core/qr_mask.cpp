@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdlib>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -468,31 +469,46 @@ std::vector<std::uint8_t> QrMasking::functionModules(int version) {
   return function;
 }
 
+const QrMasking::Layout& QrMasking::layout(int version) {
+  GETID_ASSERT(version >= 1 && version <= 40);
+  static std::array<std::once_flag, 40> made;
+  static std::array<Layout, 40> layouts;
+  const auto index = static_cast<std::size_t>(version - 1);
+  std::call_once(made[index], [&] {
+    Layout& layout = layouts[index];
+    layout.function = functionModules(version);
+    const auto size = static_cast<std::size_t>(version * 4 + 17);
+    layout.dataRows.assign(size, {});
+    for (std::size_t y = 0; y < size; ++y)
+      for (std::size_t x = 0; x < size; ++x)
+        layout.dataRows[y][x / 64] |= std::uint64_t{layout.function[y * size + x] == 0} << (x % 64);
+  });
+  return layouts[index];
+}
+
 QrMasking::QrMasking(int version, const std::vector<std::uint8_t>& modules, int mask)
-    : size_(version * 4 + 17), unmasked_(modules.size()), function_(functionModules(version)) {
+    : size_(version * 4 + 17), layout_(&layout(version)), unmasked_(modules.size()) {
   GETID_ASSERT(mask >= 0 && mask <= 7);
-  GETID_ASSERT(modules.size() == function_.size());
+  GETID_ASSERT(modules.size() == layout_->function.size());
   // Masking is its own inverse.
-  maskData(mask, size_, modules.data(), function_.data(), unmasked_.data());
+  maskData(mask, size_, modules.data(), layout_->function.data(), unmasked_.data());
   fillRows();
 }
 
 QrMasking::QrMasking(int version, std::vector<std::uint8_t> unmasked)
-    : size_(version * 4 + 17), unmasked_(std::move(unmasked)), function_(functionModules(version)) {
-  GETID_ASSERT(unmasked_.size() == function_.size());
+    : size_(version * 4 + 17), layout_(&layout(version)), unmasked_(std::move(unmasked)) {
+  GETID_ASSERT(unmasked_.size() == layout_->function.size());
   fillRows();
 }
 
 void QrMasking::fillRows() {
   const std::size_t size = static_cast<std::size_t>(size_);
   unmaskedRows_.assign(size, {});
-  dataRows_.assign(size, {});
-  for (std::size_t y = 0; y < size; ++y)
-    for (std::size_t x = 0; x < size; ++x) {
-      const std::size_t i = y * size + x;
-      unmaskedRows_[y][x / 64] |= std::uint64_t{unmasked_[i] != 0} << (x % 64);
-      dataRows_[y][x / 64] |= std::uint64_t{function_[i] == 0} << (x % 64);
-    }
+  for (std::size_t y = 0; y < size; ++y) {
+    const std::uint8_t* row = unmasked_.data() + y * size;
+    for (std::size_t x = 0; x < size; ++x)
+      unmaskedRows_[y][x / 64] |= std::uint64_t{row[x] != 0} << (x % 64);
+  }
 }
 
 int QrMasking::penalty(int mask) const {
@@ -504,7 +520,7 @@ int QrMasking::penalty(int mask) const {
     std::vector<LineBits<W>> rows(size);
     for (std::size_t y = 0; y < size; ++y)
       for (std::size_t i = 0; i < W; ++i)
-        rows[y].w[i] = unmaskedRows_[y][i] ^ (inverted[y % 12].w[i] & dataRows_[y][i]);
+        rows[y].w[i] = unmaskedRows_[y][i] ^ (inverted[y % 12].w[i] & layout_->dataRows[y][i]);
     // The format information, as drawFormat writes it.
     const int bits = formatBits(mask);
     const auto set = [&](int x, int y, int bit) {
@@ -530,7 +546,7 @@ QrMasking QrMasking::fromUnmasked(int version, std::vector<std::uint8_t> modules
 void QrMasking::apply(int mask, std::vector<std::uint8_t>& out) const {
   GETID_ASSERT(mask >= 0 && mask <= 7);
   out.resize(unmasked_.size());
-  maskData(mask, size_, unmasked_.data(), function_.data(), out.data());
+  maskData(mask, size_, unmasked_.data(), layout_->function.data(), out.data());
   drawFormat(mask, size_, out.data());
 }
 

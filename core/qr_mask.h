@@ -50,11 +50,18 @@ class QrMasking {
   QrMasking(int version, std::vector<std::uint8_t> unmasked);
   void fillRows();
 
+  // A version's function modules as bytes, and its data modules (not function) by rows, module
+  // x in bit x % 64 of word x / 64: the same for every symbol of the version, so made once.
+  struct Layout {
+    std::vector<std::uint8_t> function;
+    std::vector<std::array<std::uint64_t, 3>> dataRows;
+  };
+  static const Layout& layout(int version);
+
   int size_;
+  const Layout* layout_;
   std::vector<std::uint8_t> unmasked_;  // data modules unmasked, function modules as given
-  std::vector<std::uint8_t> function_;
-  // The same two grids by rows, module x in bit x % 64 of word x / 64; data = not function.
-  std::vector<std::array<std::uint64_t, 3>> unmaskedRows_, dataRows_;
+  std::vector<std::array<std::uint64_t, 3>> unmaskedRows_;  // the same by rows
 };
 
 }  // namespace getid

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <mutex>
 #include <utility>
 
 #include "invariant.h"
@@ -167,22 +168,24 @@ void drawFunctionPatterns(int version, std::vector<std::uint8_t>& modules) {
   set(8, size - 8, true);
 }
 
-}  // namespace
+// What placing codewords takes of a version: its function patterns drawn, and its data modules
+// in placement order, two columns at a time from the right, up then down, skipping the vertical
+// timing column. The same for every symbol of the version, so made once.
+struct Placement {
+  std::vector<std::uint8_t> patterns;
+  std::vector<std::uint16_t> order;  // grid indices: at most 177 × 177 < 65,536
+};
 
-std::vector<std::uint8_t> placeQrCodewords(int version, const std::vector<std::uint8_t>& data) {
-  GETID_ASSERT(version >= 1 && version <= 40);
+Placement placementOf(int version) {
   const int size = version * 4 + 17;
-  std::vector<std::uint8_t> modules(static_cast<size_t>(size) * size, 0);
-  drawFunctionPatterns(version, modules);
+  Placement placement;
+  placement.patterns.assign(static_cast<size_t>(size) * size, 0);
+  drawFunctionPatterns(version, placement.patterns);
   const std::vector<std::uint8_t> function = QrMasking::functionModules(version);
   // The patterns draw only on function modules, so data placement, which skips them, leaves
   // every pattern whole.
-  for (size_t at = 0; at < modules.size(); ++at) GETID_ASSERT(modules[at] == 0 || function[at] != 0);
-  const std::vector<std::uint8_t> codewords = withErrorCorrection(version, data);
-  // Two columns at a time from the right, up then down, skipping the vertical timing column;
-  // bits left over at the end stay light.
-  const size_t bits = codewords.size() * 8;
-  size_t i = 0, dataModules = 0;
+  for (size_t at = 0; at < function.size(); ++at)
+    GETID_ASSERT(placement.patterns[at] == 0 || function[at] != 0);
   for (int right = size - 1; right >= 1; right -= 2) {
     if (right == 6) right = 5;
     const bool upward = ((right + 1) & 2) == 0;
@@ -191,16 +194,34 @@ std::vector<std::uint8_t> placeQrCodewords(int version, const std::vector<std::u
         const int x = right - j;
         const int y = upward ? size - 1 - vertical : vertical;
         const size_t at = static_cast<size_t>(y) * size + x;
-        if (function[at]) continue;
-        ++dataModules;
-        if (i >= bits) continue;
-        modules[at] = (codewords[i >> 3] >> (7 - (i & 7))) & 1;
-        ++i;
+        if (!function[at]) placement.order.push_back(static_cast<std::uint16_t>(at));
       }
   }
-  // Every codeword placed, in exactly the modules the version leaves for them.
-  GETID_ASSERT(i == bits);
-  GETID_ASSERT(dataModules == static_cast<size_t>(rawDataModules(version)));
+  // Exactly the modules the version leaves for data and error correction.
+  GETID_ASSERT(placement.order.size() == static_cast<size_t>(rawDataModules(version)));
+  return placement;
+}
+
+const Placement& placementFor(int version) {
+  static std::array<std::once_flag, 40> made;
+  static std::array<Placement, 40> placements;
+  const auto index = static_cast<size_t>(version - 1);
+  std::call_once(made[index], [&] { placements[index] = placementOf(version); });
+  return placements[index];
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> placeQrCodewords(int version, const std::vector<std::uint8_t>& data) {
+  GETID_ASSERT(version >= 1 && version <= 40);
+  const Placement& placement = placementFor(version);
+  std::vector<std::uint8_t> modules = placement.patterns;
+  const std::vector<std::uint8_t> codewords = withErrorCorrection(version, data);
+  // Bits left over at the end stay light.
+  GETID_ASSERT(codewords.size() * 8 <= placement.order.size());
+  const std::uint16_t* at = placement.order.data();
+  for (const std::uint8_t codeword : codewords)
+    for (int bit = 7; bit >= 0; --bit) modules[*at++] = (codeword >> bit) & 1;
   return modules;
 }
 
