@@ -75,11 +75,27 @@ std::vector<std::uint8_t> generator(int degree) {
   return result;
 }
 
+// The generator of degree n as the logarithms of its coefficients (none is 0), made once per
+// degree: a version's blocks, and every symbol of it, divide by the same one.
+const std::vector<int>& generatorLogs(int degree) {
+  GETID_ASSERT(degree >= 1 && degree <= 30);
+  static std::array<std::once_flag, 31> made;
+  static std::array<std::vector<int>, 31> logs;
+  const auto index = static_cast<size_t>(degree);
+  std::call_once(made[index], [&] {
+    for (const std::uint8_t coefficient : generator(degree)) {
+      GETID_ASSERT(coefficient != 0);
+      logs[index].push_back(field().log[coefficient]);
+    }
+  });
+  return logs[index];
+}
+
 // The error-correction codewords of one block: the remainder of its polynomial division.
-void remainder(const std::uint8_t* data, size_t length, const std::vector<std::uint8_t>& divisor,
+void remainder(const std::uint8_t* data, size_t length, const std::vector<int>& divisorLogs,
                std::uint8_t* out) {
   const GaloisField& gf = field();
-  const size_t degree = divisor.size();
+  const size_t degree = divisorLogs.size();
   std::fill_n(out, degree, 0);
   for (size_t k = 0; k < length; ++k) {
     const std::uint8_t factor = data[k] ^ out[0];
@@ -87,8 +103,7 @@ void remainder(const std::uint8_t* data, size_t length, const std::vector<std::u
     out[degree - 1] = 0;
     if (factor == 0) continue;
     const int logFactor = gf.log[factor];
-    for (size_t i = 0; i < degree; ++i)
-      if (divisor[i] != 0) out[i] ^= gf.exp[static_cast<size_t>(gf.log[divisor[i]] + logFactor)];
+    for (size_t i = 0; i < degree; ++i) out[i] ^= gf.exp[static_cast<size_t>(divisorLogs[i] + logFactor)];
   }
 }
 
@@ -104,7 +119,7 @@ std::vector<std::uint8_t> withErrorCorrection(int version, const std::vector<std
   GETID_ASSERT(static_cast<int>(data.size()) == qrDataCodewords(version));
   GETID_ASSERT(raw == rawDataModules(version) / 8);
   GETID_ASSERT(shortLength - eccLength > 0);
-  const std::vector<std::uint8_t> divisor = generator(eccLength);
+  const std::vector<int>& divisor = generatorLogs(eccLength);
 
   std::vector<std::uint8_t> ecc(static_cast<size_t>(blocks) * eccLength);
   std::vector<size_t> starts;
