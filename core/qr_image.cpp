@@ -1,5 +1,6 @@
 #include "qr_image.h"
 
+#include <array>
 #include <cstring>
 
 #include "invariant.h"
@@ -40,21 +41,6 @@ void darkRuns(const QrSymbol& symbol, const ModulePixels& map, int row, Dark dar
   }
 }
 
-// Sets bits [left, right) of a row whose leftmost pixel is the most significant bit: whole
-// bytes at once, a mask at either end.
-void setBits(std::uint8_t* row, int left, int right) {
-  const int first = left / 8, last = (right - 1) / 8;
-  const auto from = static_cast<std::uint8_t>(0xFF >> (left % 8));
-  const auto to = static_cast<std::uint8_t>(0xFF << (7 - (right - 1) % 8));
-  if (first == last) {
-    row[first] |= from & to;
-    return;
-  }
-  row[first] |= from;
-  std::memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
-  row[last] |= to;
-}
-
 }  // namespace
 
 IndexedImage renderQrImage(const QrSymbol& symbol) {
@@ -88,10 +74,31 @@ PackedImage renderQrRows(const QrSymbol& symbol) {
   image.palette = qrPalette();
   image.rows.assign(kStride * kQrImageSide, 0);
   const ModulePixels map(symbol);
+  // A module is 1 to 9 pixels wide, so its pixels fall in one byte of a row or two: each
+  // column's bytes and bits, found once, then ORed in for each dark module without a branch.
+  struct ColumnBits {
+    std::uint8_t first, second, firstBits, secondBits;
+  };
+  std::array<ColumnBits, 177> columns;
+  for (int column = 0; column < symbol.size; ++column) {
+    const int left = map.firstPixel(column), right = map.firstPixel(column + 1);
+    const int first = left / 8, last = (right - 1) / 8;
+    GETID_ASSERT(last - first <= 1);
+    std::uint8_t bits[2] = {0, 0};
+    for (int p = left; p < right; ++p) bits[p / 8 - first] |= static_cast<std::uint8_t>(0x80 >> (p % 8));
+    columns[static_cast<size_t>(column)] = {static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last),
+                                            bits[0], bits[1]};
+  }
   for (int row = 0; row < symbol.size; ++row) {
     const int top = map.firstPixel(row), bottom = map.firstPixel(row + 1);
     std::uint8_t* out = image.rows.data() + static_cast<size_t>(top) * kStride + 1;
-    darkRuns(symbol, map, row, [out](int left, int right) { setBits(out, left, right); });
+    const std::uint8_t* modules = symbol.modules.data() + static_cast<size_t>(row) * symbol.size;
+    for (int column = 0; column < symbol.size; ++column) {
+      const auto dark = static_cast<std::uint8_t>(-(modules[column] != 0));
+      const ColumnBits& bits = columns[static_cast<size_t>(column)];
+      out[bits.first] |= bits.firstBits & dark;
+      out[bits.second] |= bits.secondBits & dark;
+    }
     for (int y = top + 1; y < bottom; ++y)
       std::memcpy(image.rows.data() + static_cast<size_t>(y) * kStride + 1, out, kStride - 1);
   }
