@@ -264,7 +264,7 @@ TEST_F(Connections, DoneRunsOnTheClientThread) {
 std::vector<std::pair<int, long>> keepAliveTimers(const std::string& address) {
   std::vector<std::pair<int, long>> timers;
   for (const test::TcpSocket& socket : test::tcpSocketsTo(address, 28889))
-    if (socket.state == 1) timers.emplace_back(socket.timer, socket.timerTicks);
+    if (socket.state == 1 && test::heldByThisProcess(socket)) timers.emplace_back(socket.timer, socket.timerTicks);
   return timers;
 }
 
