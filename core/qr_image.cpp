@@ -25,22 +25,6 @@ struct ModulePixels {
   int n;
 };
 
-// Calls dark(left, right) for each run of dark modules of a row, in pixels [left, right).
-template <typename Dark>
-void darkRuns(const QrSymbol& symbol, const ModulePixels& map, int row, Dark dark) {
-  const std::uint8_t* modules = symbol.modules.data() + static_cast<size_t>(row) * symbol.size;
-  for (int column = 0; column < symbol.size;) {
-    if (modules[column] == 0) {
-      ++column;
-      continue;
-    }
-    int end = column + 1;
-    while (end < symbol.size && modules[end] != 0) ++end;
-    dark(map.firstPixel(column), map.firstPixel(end));
-    column = end;
-  }
-}
-
 }  // namespace
 
 IndexedImage renderQrImage(const QrSymbol& symbol) {
@@ -54,10 +38,19 @@ IndexedImage renderQrImage(const QrSymbol& symbol) {
   for (int row = 0; row < symbol.size; ++row) {
     const int top = map.firstPixel(row), bottom = map.firstPixel(row + 1);
     std::uint8_t* out = pixels + static_cast<size_t>(top) * kQrImageSide;
+    const std::uint8_t* modules = symbol.modules.data() + static_cast<size_t>(row) * symbol.size;
     // Dark runs of modules as runs of pixels; the rest stays light.
-    darkRuns(symbol, map, row, [out](int left, int right) {
-      std::memset(out + left, 1, static_cast<size_t>(right - left));
-    });
+    for (int column = 0; column < symbol.size;) {
+      if (modules[column] == 0) {
+        ++column;
+        continue;
+      }
+      int end = column + 1;
+      while (end < symbol.size && modules[end] != 0) ++end;
+      const int left = map.firstPixel(column);
+      std::memset(out + left, 1, static_cast<size_t>(map.firstPixel(end) - left));
+      column = end;
+    }
     // The other pixel rows of the same module row.
     for (int y = top + 1; y < bottom; ++y)
       std::memcpy(pixels + static_cast<size_t>(y) * kQrImageSide, out, kQrImageSide);
