@@ -1,9 +1,14 @@
 // Decoding a 64 KiB node-information body: our streaming decoder against Boost.JSON parsing the
 // same bytes into a value and reading the same two members.
+// The ratios come from a paired run: bodies decoded by the two alternate, in random order within
+// each pair, each timed on its own (the thread's CPU time). Separate benchmarks meet different
+// moments of a shared machine, and this one's speed moves by half from one moment to the next.
 #include <boost/json.hpp>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "node_info_decoder.h"
 #include "ratio_table.h"
@@ -88,6 +93,30 @@ void boostJson(benchmark::State& state, std::size_t pieceSize) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body().size()));
 }
 
+// Each iteration is one body decoded by each; the counters are the medians of their times.
+void paired(benchmark::State& state, std::size_t pieceSize) {
+  boost::json::stream_parser parser;
+  std::vector<double> oursSeconds, boostSeconds;
+  std::minstd_rand order(11);
+  auto timed = [](std::vector<double>& seconds, auto&& decode) {
+    const double start = getid::bench::threadCpuSeconds();
+    const bool ok = decode();
+    seconds.push_back(getid::bench::threadCpuSeconds() - start);
+    return ok;
+  };
+  auto runOurs = [&] { return timed(oursSeconds, [&] { return decodedByOurs(body(), pieceSize); }); };
+  auto runBoost = [&] {
+    return timed(boostSeconds, [&] { return decodedByBoost(parser, body(), pieceSize); });
+  };
+  for (auto _ : state) {
+    const bool oursFirst = order() & 1;
+    if (!(oursFirst ? runOurs() && runBoost() : runBoost() && runOurs()))
+      return state.SkipWithError("not decoded");
+  }
+  state.counters["ours_s"] = getid::bench::median(oursSeconds);
+  state.counters["boost_json_s"] = getid::bench::median(boostSeconds);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,20 +132,22 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark((base + "/boost_json").c_str(), boostJson, split.pieceSize)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((base + "/paired").c_str(), paired, split.pieceSize)
+        ->Unit(benchmark::kMicrosecond);
   }
 
   getid::bench::RunRecorder recorder;
   getid::bench::runBenchmarks(argc, argv, recorder);
-  const auto throughput = [&](const std::string& name) -> std::optional<double> {
-    const std::optional<double> seconds = recorder.seconds(name);
+  const auto throughput = [&](const std::string& name, const char* side) -> std::optional<double> {
+    const std::optional<double> seconds = recorder.counter(name, side);
     if (!seconds || *seconds <= 0) return std::nullopt;
     return static_cast<double>(body().size()) / *seconds;
   };
   for (const Split& split : splits) {
-    const std::string base = std::string("decode_64KiB/") + split.name;
+    const std::string paired = std::string("decode_64KiB/") + split.name + "/paired";
     getid::bench::printRatio(
         std::string("decoder 64 KiB, ") + split.name + " (ours / Boost.JSON, throughput)",
-        throughput(base + "/ours"), throughput(base + "/boost_json"),
+        throughput(paired, "ours_s"), throughput(paired, "boost_json_s"),
         getid::bench::Unit::BytesPerSecond, getid::bench::atLeast(1.25));
   }
 }

@@ -8,7 +8,6 @@
 // The ratios come from a paired run: lookups of the two clients alternate, in random order
 // within each pair, and each is timed on its own (wall and thread CPU time). On a shared machine
 // both then meet the same slow moments, which separate benchmarks of a few seconds each do not.
-#include <time.h>
 #include <curl/curl.h>
 #include <unistd.h>
 
@@ -141,17 +140,6 @@ void libcurl(benchmark::State& state, const FakeDevice* device) {
   countConnections(state, *device, before);
 }
 
-double threadCpuSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double median(std::vector<double> values) {
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
-
 // Each iteration is one lookup of each client; the counters are the medians over all of them
 // (the CPU time is the calling thread's: both clients do all their work there).
 void paired(benchmark::State& state, const FakeDevice* device) {
@@ -165,11 +153,11 @@ void paired(benchmark::State& state, const FakeDevice* device) {
   std::minstd_rand order(7);
   std::string nodeId;
   auto timed = [](std::vector<double>& wall, std::vector<double>& cpu, auto&& lookup) {
-    const double cpuStart = threadCpuSeconds();
+    const double cpuStart = getid::bench::threadCpuSeconds();
     const auto start = std::chrono::steady_clock::now();
     const bool ok = lookup();
     wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    cpu.push_back(threadCpuSeconds() - cpuStart);
+    cpu.push_back(getid::bench::threadCpuSeconds() - cpuStart);
     return ok;
   };
   auto runOurs = [&] {
@@ -187,10 +175,10 @@ void paired(benchmark::State& state, const FakeDevice* device) {
     if (!(oursFirst ? runOurs() && runCurl() : runCurl() && runOurs()))
       return state.SkipWithError("a lookup failed");
   }
-  state.counters["ours_wall"] = median(oursWall);
-  state.counters["ours_cpu"] = median(oursCpu);
-  state.counters["libcurl_wall"] = median(curlWall);
-  state.counters["libcurl_cpu"] = median(curlCpu);
+  state.counters["ours_wall"] = getid::bench::median(oursWall);
+  state.counters["ours_cpu"] = getid::bench::median(oursCpu);
+  state.counters["libcurl_wall"] = getid::bench::median(curlWall);
+  state.counters["libcurl_cpu"] = getid::bench::median(curlCpu);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "ratio_table.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -77,6 +80,18 @@ void printRatio(std::string_view label, std::optional<double> ours, std::optiona
               formatted(*ours, unit).c_str(), formatted(*baseline, unit).c_str(), ratio,
               target.lowerIsBetter ? "<=" : ">=", target.ratio, met ? "met" : "MISSED");
   std::fflush(stdout);
+}
+
+double median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+double threadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void runBenchmarks(int& argc, char** argv, RunRecorder& recorder) {

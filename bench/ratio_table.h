@@ -45,6 +45,11 @@ inline constexpr Target atLeast(double ratio) { return {false, ratio}; }
 void printRatio(std::string_view label, std::optional<double> ours, std::optional<double> baseline,
                 Unit unit, Target target);
 
+// For benchmarks that pair ours with the baseline call by call: the middle value (the upper
+// one of an even count), and the CPU time the calling thread has used so far.
+double median(std::vector<double> values);
+double threadCpuSeconds();
+
 // Initialises Google Benchmark from the command line and runs every registered benchmark.
 void runBenchmarks(int& argc, char** argv, RunRecorder& recorder);
 
