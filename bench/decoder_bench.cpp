@@ -5,7 +5,6 @@
 // moments of a shared machine, and this one's speed moves by half from one moment to the next.
 #include <boost/json.hpp>
 
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,7 +96,6 @@ void boostJson(benchmark::State& state, std::size_t pieceSize) {
 void paired(benchmark::State& state, std::size_t pieceSize) {
   boost::json::stream_parser parser;
   std::vector<double> oursSeconds, boostSeconds;
-  std::minstd_rand order(11);
   auto timed = [](std::vector<double>& seconds, auto&& decode) {
     const double start = getid::bench::threadCpuSeconds();
     const bool ok = decode();
@@ -108,11 +106,7 @@ void paired(benchmark::State& state, std::size_t pieceSize) {
   auto runBoost = [&] {
     return timed(boostSeconds, [&] { return decodedByBoost(parser, body(), pieceSize); });
   };
-  for (auto _ : state) {
-    const bool oursFirst = order() & 1;
-    if (!(oursFirst ? runOurs() && runBoost() : runBoost() && runOurs()))
-      return state.SkipWithError("not decoded");
-  }
+  if (!getid::bench::runInPairs(state, runOurs, runBoost)) return state.SkipWithError("not decoded");
   state.counters["ours_s"] = getid::bench::median(oursSeconds);
   state.counters["boost_json_s"] = getid::bench::median(boostSeconds);
 }

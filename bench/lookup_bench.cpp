@@ -15,7 +15,6 @@
 #include <boost/json.hpp>
 #include <chrono>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -150,7 +149,6 @@ void paired(benchmark::State& state, const FakeDevice* device) {
   const std::unique_ptr<CURLSH, CurlShareFree> share(curl_share_init());
   curl_share_setopt(share.get(), CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
   std::vector<double> oursWall, oursCpu, curlWall, curlCpu;
-  std::minstd_rand order(7);
   std::string nodeId;
   auto timed = [](std::vector<double>& wall, std::vector<double>& cpu, auto&& lookup) {
     const double cpuStart = getid::bench::threadCpuSeconds();
@@ -170,11 +168,7 @@ void paired(benchmark::State& state, const FakeDevice* device) {
     return timed(curlWall, curlCpu,
                  [&] { return curlLookup(base, share.get(), nodeId) && nodeId == kNodeId; });
   };
-  for (auto _ : state) {
-    const bool oursFirst = order() & 1;
-    if (!(oursFirst ? runOurs() && runCurl() : runCurl() && runOurs()))
-      return state.SkipWithError("a lookup failed");
-  }
+  if (!getid::bench::runInPairs(state, runOurs, runCurl)) return state.SkipWithError("a lookup failed");
   state.counters["ours_wall"] = getid::bench::median(oursWall);
   state.counters["ours_cpu"] = getid::bench::median(oursCpu);
   state.counters["libcurl_wall"] = getid::bench::median(curlWall);

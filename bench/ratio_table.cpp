@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <random>
 
 namespace getid::bench {
 namespace {
@@ -80,6 +81,16 @@ void printRatio(std::string_view label, std::optional<double> ours, std::optiona
               formatted(*ours, unit).c_str(), formatted(*baseline, unit).c_str(), ratio,
               target.lowerIsBetter ? "<=" : ">=", target.ratio, met ? "met" : "MISSED");
   std::fflush(stdout);
+}
+
+bool runInPairs(benchmark::State& state, const std::function<bool()>& ours,
+                const std::function<bool()>& baseline) {
+  std::minstd_rand order(7);
+  for (auto _ : state) {
+    const bool oursFirst = order() & 1;
+    if (!(oursFirst ? ours() && baseline() : baseline() && ours())) return false;
+  }
+  return true;
 }
 
 double median(std::vector<double> values) {

@@ -3,6 +3,7 @@
 // are what we track, so every benchmark program ends by printing them as rows of one table.
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,8 +46,12 @@ inline constexpr Target atLeast(double ratio) { return {false, ratio}; }
 void printRatio(std::string_view label, std::optional<double> ours, std::optional<double> baseline,
                 Unit unit, Target target);
 
-// For benchmarks that pair ours with the baseline call by call: the middle value (the upper
-// one of an even count), and the CPU time the calling thread has used so far.
+// For benchmarks that pair ours with the baseline call by call. runInPairs calls each once per
+// iteration, in random order within the pair, so that both meet the same moments of a shared
+// machine; false as soon as one fails. Then the middle value of each side's times (the upper one
+// of an even count), and the CPU time the calling thread has used so far to take them with.
+bool runInPairs(benchmark::State& state, const std::function<bool()>& ours,
+                const std::function<bool()>& baseline);
 double median(std::vector<double> values);
 double threadCpuSeconds();
 
