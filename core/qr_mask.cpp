@@ -439,8 +439,9 @@ std::vector<int> qrAlignmentCentres(int version) {
   return centres;
 }
 
-std::vector<std::uint8_t> QrMasking::functionModules(int version) {
-  GETID_ASSERT(version >= 1 && version <= 40);
+namespace {
+
+std::vector<std::uint8_t> makeFunctionModules(int version) {
   const int size = version * 4 + 17;
   std::vector<std::uint8_t> function(static_cast<std::size_t>(size) * size, 0);
   const auto mark = [&](int left, int top, int width, int height) {
@@ -469,6 +470,10 @@ std::vector<std::uint8_t> QrMasking::functionModules(int version) {
   return function;
 }
 
+}  // namespace
+
+const std::vector<std::uint8_t>& QrMasking::functionModules(int version) { return layout(version).function; }
+
 const QrMasking::Layout& QrMasking::layout(int version) {
   GETID_ASSERT(version >= 1 && version <= 40);
   static std::array<std::once_flag, 40> made;
@@ -476,7 +481,7 @@ const QrMasking::Layout& QrMasking::layout(int version) {
   const auto index = static_cast<std::size_t>(version - 1);
   std::call_once(made[index], [&] {
     Layout& layout = layouts[index];
-    layout.function = functionModules(version);
+    layout.function = makeFunctionModules(version);
     const auto size = static_cast<std::size_t>(version * 4 + 17);
     layout.dataRows.assign(size, {});
     for (std::size_t y = 0; y < size; ++y)

@@ -43,8 +43,8 @@ class QrMasking {
   int penalty(int mask) const;
 
   // Function modules of a version: finders and separators, timing, alignment, format and
-  // version information, the dark module. Row-major, 1 = function module.
-  static std::vector<std::uint8_t> functionModules(int version);
+  // version information, the dark module. Row-major, 1 = function module. Made once per version.
+  static const std::vector<std::uint8_t>& functionModules(int version);
 
  private:
   QrMasking(int version, std::vector<std::uint8_t> unmasked);

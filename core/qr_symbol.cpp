@@ -196,7 +196,7 @@ Placement placementOf(int version) {
   Placement placement;
   placement.patterns.assign(static_cast<size_t>(size) * size, 0);
   drawFunctionPatterns(version, placement.patterns);
-  const std::vector<std::uint8_t> function = QrMasking::functionModules(version);
+  const std::vector<std::uint8_t>& function = QrMasking::functionModules(version);
   // The patterns draw only on function modules, so data placement, which skips them, leaves
   // every pattern whole.
   for (size_t at = 0; at < function.size(); ++at)
