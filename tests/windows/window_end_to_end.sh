@@ -16,6 +16,8 @@ script=$(realpath "${BASH_SOURCE[0]}")
 here=$(dirname "$script")
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
+# Every Windows program starts through this: it starts a program again when wine could not.
+wine_start=$(realpath "$here/../../scripts/wine-start")
 
 # Every process of a run carries GETID_E2E_RUN=<its temp folder>, so that the run can end what
 # it started, and nothing else, even after its inner shell was killed.
@@ -227,9 +229,15 @@ server_folder=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
 [[ $server_folder == /* ]] || server_folder=$TMPDIR/$server_folder
 compgen -G "$server_folder/server-*/socket" >/dev/null ||
   fatal "no socket of the new wine server in $TMPDIR (prefix records '$server_folder')"
-timeout 120 "$wine" wineboot --init >"$tmp/wineboot.log" 2>&1 || fatal "wineboot failed"
+timeout 120 "$wine_start" "$tmp/wineboot.log" "$tmp/wineboot.log" wineboot --init ||
+  fatal "wineboot failed"
 
-wine_reg() { timeout 30 "$wine" reg add "$@" /f >>"$tmp/reg.log" 2>&1; }
+wine_reg() {
+  local status=0
+  timeout 30 "$wine_start" "$tmp/reg-one.log" "$tmp/reg-one.log" reg add "$@" /f || status=$?
+  cat "$tmp/reg-one.log" >>"$tmp/reg.log"
+  return "$status"
+}
 set_light_theme() {
   wine_reg 'HKCU\Software\Microsoft\Windows\CurrentVersion\Themes\Personalize' \
     /v AppsUseLightTheme /t REG_DWORD /d "$1"
@@ -251,7 +259,8 @@ start_app() {
   local label=$1
   app_rc=$tmp/app-$label.rc
   rm -f "$app_rc"
-  ( if "$wine" "$exe" >"$tmp/app-$label.log" 2>&1; then echo 0; else echo $?; fi >"$app_rc" ) &
+  ( if "$wine_start" "$tmp/app-$label.log" "$tmp/app-$label.log" "$exe"; then echo 0; else echo $?; fi \
+      >"$app_rc" ) &
   # The first window of a prefix takes a while (services, fonts): 30 s.
   win=$(timeout 30 xdotool search --sync --onlyvisible --name "^$title\$" 2>/dev/null | head -1) ||
     true
@@ -548,12 +557,12 @@ EOF
   fi
 
   # Theme: a broadcast alone changes nothing; the setting changed and broadcast turns it light.
-  "$wine" "$tmp/broadcast.exe" >/dev/null 2>&1 || true
+  "$wine_start" "$tmp/broadcast.log" "$tmp/broadcast.log" "$tmp/broadcast.exe" || true
   sleep 2   # what should not happen gets the app's own 1 s poll and then some
   shot broadcast
   check_luminance theme-stays-dark-on-broadcast below 80
   set_light_theme 1
-  "$wine" "$tmp/broadcast.exe" >/dev/null 2>&1 || true
+  "$wine_start" "$tmp/broadcast.log" "$tmp/broadcast.log" "$tmp/broadcast.exe" || true
   light_now() { shot light && luminance_is above 170; }
   if wait_until 5 light_now; then ok theme-turns-light; else
     not_ok theme-turns-light "background luminance above 170 within 5 s" "$(background_luminance)"
